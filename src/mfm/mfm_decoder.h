@@ -1,0 +1,103 @@
+// The MFM decoder of one track side: flux intervals -> bit cells -> MFM bytes,
+// sync marks and ID/data records.
+//
+// Cells are packed eight to a byte in time order, the earliest cell of each
+// byte in bit 7. Every revolution starts on a byte boundary: the 0 to 7 cells
+// left pending at the end of one revolution open the first byte of the next,
+// and are counted there.
+//
+// Storage is bounded: of each revolution (and of the tail) at most
+// kMaxStretchCells cells are kept. A stretch that long frames into at least
+// 65536 bytes (a byte is emitted every 16 cells at the latest), more than a
+// UDI block can hold, so no stretch that can be written loses a cell. The
+// counts in `revolutionCells` and the cells carried from one revolution into
+// the next stay exact whatever is kept.
+
+#ifndef MFM_MFM_DECODER_H_
+#define MFM_MFM_DECODER_H_
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "input/flux_track.h"
+#include "mfm/sector_record.h"
+
+// The result of one decode.
+struct DecodedTrack {
+  std::vector<uint8_t> bytes;         // every byte emitted, sync bytes included
+  std::vector<uint16_t> markOffsets;  // index in `bytes` of each sync byte, low 16 bits
+  std::vector<SectorRecord> records;  // every record completed, good CRC or bad
+};
+
+// States of the record parser (values of `parserState`).
+enum ParserState : uint32_t {
+  SeekSync = 0,      // waiting for a sync A1
+  SeekIdMark = 1,    // after sync A1s: FE
+  ReadId = 2,        // four ID bytes, two CRC bytes
+  SeekDataSync = 3,  // after a good ID: a sync A1
+  SeekDataMark = 4,  // after sync A1s following a good ID: FB, F8 or FE
+  ReadData = 5,      // data bytes, two CRC bytes
+};
+
+class MfmDecoder {
+ public:
+  // Cells kept of one revolution or of the tail; see the file comment.
+  static constexpr uint32_t kMaxStretchCells = 16u * 65536u;
+
+  // 1 / sampleRate / bitWindow in extended precision, rounded to float.
+  // Infinite when the quotient exceeds the float range.
+  static float cellsPerTick(uint32_t sampleRate, float bitWindow);
+
+  // Cells that one interval of `ticks` becomes: scale * ticks rounded half up.
+  // 0 for a scale that is negative or not finite. Counts beyond 2^62 are
+  // clamped to a value with the same remainder modulo 8 (all that later
+  // revolutions can see of them).
+  static uint64_t cellCount(float cellsPerTick, uint8_t ticks);
+
+  // Turns `track` (null: nothing happens) into the packed cell stream with
+  // the window `bitWindow` in seconds. `keepRevolution` 0 keeps every
+  // revolution and the tail; r keeps only the cells of revolution r (the
+  // ones before it are only counted, nothing after it is converted), which
+  // is all that decode(r) needs. Replaces any earlier stream.
+  void convertFlux(const FluxTrack* track, float bitWindow, uint8_t keepRevolution = 0);
+
+  // Frames the cells of `revolution` (1 to 255; 0: the whole stream) into
+  // bytes, sync marks and records. Null when the revolution does not exist.
+  // REQUIRES: buildCrcTable() has run; for r > 0, revolution r was kept by
+  // the last convertFlux.
+  std::unique_ptr<DecodedTrack> decode(uint8_t revolution);
+
+  // Feeds one emitted byte to the record parser. Sets `recordBytesLeft` when
+  // it accepts a mark. Returns the finished record when this byte ended one,
+  // else null; the record is valid only until the next call, so copy it.
+  const SectorRecord* parseByte(uint8_t byte, bool atSync, int32_t& recordBytesLeft,
+                                int32_t cellIndex, uint32_t byteOffset);
+
+  // --- Bit cells ---
+  uint32_t pendingCells = 0;  // cells in cellRegister not yet packed, 0..7 between intervals
+  uint32_t cellRegister = 0;  // most recent cells, newest in bit 0
+  uint64_t packedCells = 0;   // cells packed since the current revolution began
+
+  // --- Record parser ---
+  uint32_t parserState = SeekSync;
+  uint32_t bytesLeft = 0;
+  uint16_t crc = 0;
+  SectorRecord current;
+
+  // --- The stream ---
+  std::vector<uint8_t> cellBytes;
+  std::vector<uint32_t> revolutionCells;  // cells of each revolution (saturated at 2^32 - 8)
+  uint32_t tailCells = 0;
+
+ private:
+  // Where the kept cells of one revolution (or the tail) lie in cellBytes.
+  struct KeptStretch {
+    uint32_t firstByte = 0;
+    uint32_t cells = 0;  // <= kMaxStretchCells, a multiple of 8
+  };
+  std::vector<KeptStretch> kept_;  // one per revolution, then one for the tail
+  uint8_t keepRevolution_ = 0;
+};
+
+#endif  // MFM_MFM_DECODER_H_
