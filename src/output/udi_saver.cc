@@ -1,0 +1,147 @@
+#include "output/udi_saver.h"
+
+#include <cassert>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "cli/settings.h"
+#include "input/flux_track.h"
+#include "mfm/crc16.h"
+#include "mfm/mfm_decoder.h"
+#include "mfm/tracks_analyser.h"
+#include "output/output_file.h"
+
+namespace {
+
+const char kPrefix[] = "UDI: ";
+constexpr size_t kHeaderSize = 4 + 4 + 1 + 1 + 1 + 1 + 4;
+constexpr size_t kFileSizeOffset = 4;
+constexpr size_t kLastCylinderOffset = 9;
+constexpr size_t kLastSideOffset = 10;
+constexpr uint8_t kMfmTrackType = 0;
+constexpr size_t kMaxTrackLength = 0xFFFF;  // the block's 16-bit length field
+
+bool fail(const std::string& text) {
+  std::cerr << kPrefix << text << std::endl;
+  return false;
+}
+
+std::string trackSide(unsigned track, unsigned side) {
+  return "Track " + std::to_string(track) + " side " + std::to_string(side);
+}
+
+void putLE32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void appendLE32(std::vector<uint8_t>& out, uint32_t value) {
+  out.resize(out.size() + 4);
+  putLE32(out, out.size() - 4, value);
+}
+
+void appendBlock(const DecodedTrack& decoded, std::vector<uint8_t>& image) {
+  const size_t length = decoded.bytes.size();
+  assert(length <= kMaxTrackLength);
+  image.push_back(kMfmTrackType);
+  image.push_back(static_cast<uint8_t>(length));
+  image.push_back(static_cast<uint8_t>(length >> 8));
+  image.insert(image.end(), decoded.bytes.begin(), decoded.bytes.end());
+  const size_t bitmapStart = image.size();
+  image.resize(bitmapStart + (length + 7) / 8, 0);
+  for (uint16_t mark : decoded.markOffsets) {
+    image[bitmapStart + mark / 8] |= static_cast<uint8_t>(1u << (mark % 8));
+  }
+}
+
+// Converts one side, turning the outcome into the writer's message.
+bool convertSide(const TrackTable& tracks, unsigned track, unsigned side,
+                 const Settings& settings, std::vector<uint8_t>& image,
+                 TracksAnalyser& analyser) {
+  switch (UDI_Saver::convertTrack(tracks, static_cast<uint8_t>(track), static_cast<uint8_t>(side),
+                                  settings.revolution, settings.bitWindow, image, &analyser)) {
+    case UDI_Saver::Conversion::kAppended:
+      return true;
+    case UDI_Saver::Conversion::kNoSuchRevolution:
+      return fail("Requested revolution does not exist for " + trackSide(track, side) + ".");
+    case UDI_Saver::Conversion::kTooLong:
+      return fail(trackSide(track, side) + " decodes to more than " +
+                  std::to_string(kMaxTrackLength) +
+                  " bytes, too many for a track; check the bit window.");
+  }
+  return false;
+}
+
+bool checkStart(const Settings& settings, const TrackTable& tracks) {
+  if (settings.revolution == 0) return fail("Cannot use all revolutions for this format.");
+  const FluxTrack* first = tracks.find(0, 0);
+  if (first == nullptr) return fail("Track 0 side 0 absent.");
+  if (settings.revolution > first->revolutionLengths.size()) {
+    return fail("Requested revolution does not exist for Track 0 side 0.");
+  }
+  return true;
+}
+
+bool writeImage(const std::string& fileName, const std::vector<uint8_t>& image) {
+  switch (writeWholeFile(fileName, image)) {
+    case WriteResult::kWritten:
+      return true;
+    case WriteResult::kCannotCreate:
+      return fail("Cannot create output file " + fileName);
+    case WriteResult::kWriteFailed:
+      return fail("Cannot write output file " + fileName);
+  }
+  return false;
+}
+
+}  // namespace
+
+UDI_Saver::Conversion UDI_Saver::convertTrack(const TrackTable& tracks, uint8_t track,
+                                              uint8_t side, uint8_t revolution, float bitWindow,
+                                              std::vector<uint8_t>& image,
+                                              TracksAnalyser* analyser) {
+  const FluxTrack* flux = tracks.find(track, side);
+  assert(flux != nullptr);
+  MfmDecoder decoder;
+  buildCrcTable();
+  decoder.convertFlux(flux, bitWindow, revolution);
+  std::unique_ptr<DecodedTrack> decoded = decoder.decode(revolution);
+  if (!decoded) return Conversion::kNoSuchRevolution;
+  // A longer side fits neither the length field nor the 16-bit mark offsets.
+  if (decoded->bytes.size() > kMaxTrackLength) return Conversion::kTooLong;
+  appendBlock(*decoded, image);
+  if (analyser != nullptr) analyser->analyseTrack(track, side, decoded->records);
+  return Conversion::kAppended;
+}
+
+bool UDI_Saver::save(const Settings& settings, const TrackTable& tracks) {
+  if (!checkStart(settings, tracks)) return false;
+  // Checked before any work: the capture may be the user's only copy.
+  if (outputIsAnInput(settings)) {
+    return fail("Output file " + settings.outputFileName + " is one of the input files.");
+  }
+  const bool doubleSided = tracks.find(0, 1) != nullptr;
+  std::vector<uint8_t> image(kHeaderSize, 0);
+  image[0] = 'U', image[1] = 'D', image[2] = 'I', image[3] = '!';
+  TracksAnalyser analyser;
+  unsigned lastTrack = 0;
+  for (unsigned track = 0; track < 256; ++track) {
+    if (tracks.find(static_cast<uint8_t>(track), 0) == nullptr) break;
+    if (!convertSide(tracks, track, 0, settings, image, analyser)) return false;
+    if (doubleSided) {
+      if (tracks.find(static_cast<uint8_t>(track), 1) == nullptr) {
+        return fail(trackSide(track, 1) + " absent.");
+      }
+      if (!convertSide(tracks, track, 1, settings, image, analyser)) return false;
+    }
+    lastTrack = track;
+  }
+  putLE32(image, kFileSizeOffset, static_cast<uint32_t>(image.size()));
+  image[kLastCylinderOffset] = static_cast<uint8_t>(lastTrack);
+  image[kLastSideOffset] = doubleSided ? 1 : 0;
+  appendLE32(image, udiCrc32(image.data(), image.size()));
+  if (!writeImage(settings.outputFileName, image)) return false;
+  std::cout << kPrefix << "Image saved, " << lastTrack + 1 << " track(s), "
+            << (doubleSided ? 2 : 1) << " side(s)." << std::endl;
+  return true;
+}
