@@ -1,7 +1,12 @@
 // Whole runs of the program, from a VRX capture to the bytes of the image.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -184,6 +189,47 @@ TEST_F(EndToEnd, FailuresEndWithStatusOneAndNoImage) {
     struct stat status;
     EXPECT_NE(stat(image.c_str(), &status), 0);
   }
+}
+
+// Runs the program with files limited to `limit` bytes and SIGXFSZ ignored,
+// so that writing a larger image fails as on a full disk. Standard error
+// goes to `errFile`. Returns the exit status, or -1.
+int runWithFileSizeLimit(const std::vector<std::string>& words, rlim_t limit,
+                         const std::string& errFile) {
+  pid_t child = fork();
+  if (child == 0) {
+    struct rlimit fileSize = {limit, limit};
+    setrlimit(RLIMIT_FSIZE, &fileSize);
+    signal(SIGXFSZ, SIG_IGN);
+    int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    std::vector<char*> argv;
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(EndToEnd, AFailedWriteLeavesNoPartialImage) {
+  Side side;
+  for (uint8_t s = 1; s <= 9; ++s) side.sector(0, 0, s);
+  VrxBuilder vrx;
+  vrx.record(testing_flux::kSampleRate, 0, 0, {side.intervals()});
+  std::string capture = dir.file("disk.vrx");
+  ASSERT_TRUE(vrx.writeFile(capture));
+  std::string image = dir.file("disk.udi");
+  std::string errFile = dir.file("stderr.txt");
+
+  // The capture is larger than the limit only when written, not when read.
+  EXPECT_EQ(runWithFileSizeLimit({BRANTOR_BIN, "-O", image, capture}, 1024, errFile), 1);
+  std::vector<uint8_t> err = readFileBytes(errFile);
+  EXPECT_EQ(std::string(err.begin(), err.end()), "UDI: Cannot write output file " + image + "\n");
+  struct stat status;
+  EXPECT_NE(stat(image.c_str(), &status), 0) << "a partial image was left behind";
 }
 
 }  // namespace
