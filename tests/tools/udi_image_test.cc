@@ -1,0 +1,107 @@
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/byte_order.h"
+#include "common/udi_image.h"
+
+namespace brantor_tools {
+namespace {
+
+UdiTrack track(std::vector<uint8_t> bytes, std::vector<uint8_t> sync) {
+  UdiTrack t;
+  t.bytes = std::move(bytes);
+  t.sync = std::move(sync);
+  return t;
+}
+
+// Two cylinders, two sides, written out by hand: header, four blocks, CRC.
+std::vector<uint8_t> handBuilt() {
+  std::vector<uint8_t> f = {'U', 'D', 'I', '!', 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0};
+  const std::vector<std::vector<uint8_t>> blocks = {
+      {0, 3, 0, 0xAA, 0xBB, 0xCC, 0x02},                    // byte 1 flagged
+      {0, 9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x81, 0x01},     // bytes 0, 7, 8 flagged
+      {0, 0, 0},                                             // empty side
+      {0, 1, 0, 0x4E, 0x00},
+  };
+  for (const auto& b : blocks) f.insert(f.end(), b.begin(), b.end());
+  writeLe32(&f[4], static_cast<uint32_t>(f.size()));
+  appendLe32(f, udiChecksum(f.data(), f.size(), UdiChecksum::kBrantor));
+  return f;
+}
+
+TEST(UdiImage, ParsesAHandBuiltImage) {
+  const std::vector<uint8_t> file = handBuilt();
+  UdiImage image;
+  ASSERT_TRUE(parseUdi(file, image));
+  EXPECT_EQ(image.fileSize, file.size() - 4);
+  EXPECT_EQ(image.lastCylinder, 1);
+  EXPECT_EQ(image.lastSide, 1);
+  ASSERT_EQ(image.tracks.size(), 4u);
+  EXPECT_EQ(image.tracks[0].bytes, (std::vector<uint8_t>{0xAA, 0xBB, 0xCC}));
+  EXPECT_EQ(image.tracks[0].sync, (std::vector<uint8_t>{0, 1, 0}));
+  EXPECT_EQ(image.tracks[1].sync, (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 1, 1}));
+  EXPECT_TRUE(image.tracks[2].bytes.empty());
+  EXPECT_EQ(image.tracks[3].cylinder, 1);
+  EXPECT_EQ(image.tracks[3].side, 1);
+  EXPECT_EQ(image.tracks[1].bytesOffset, 16u + 7 + 3);
+  EXPECT_EQ(image.tracks[1].bitmapOffset, 16u + 7 + 3 + 9);
+  ASSERT_TRUE(image.checksum.has_value());
+  EXPECT_EQ(*image.checksum, UdiChecksum::kBrantor);
+  EXPECT_EQ(findTrack(image, 1, 0), &image.tracks[2]);
+  EXPECT_EQ(findTrack(image, 2, 0), nullptr);
+}
+
+TEST(UdiImage, EncodeMatchesTheHandBuiltBytes) {
+  const std::vector<UdiTrack> tracks = {
+      track({0xAA, 0xBB, 0xCC}, {0, 1, 0}),
+      track({1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 0, 0, 0, 0, 0, 0, 1, 1}),
+      track({}, {}),
+      track({0x4E}, {0}),
+  };
+  EXPECT_EQ(encodeUdi(tracks, true, UdiChecksum::kBrantor), handBuilt());
+}
+
+TEST(UdiImage, TellsTheChecksumVariant) {
+  std::vector<uint8_t> file = handBuilt();
+  const size_t body = file.size() - 4;
+  writeLe32(&file[body], udiChecksum(file.data(), body, UdiChecksum::kReference));
+  UdiImage image;
+  ASSERT_TRUE(parseUdi(file, image));
+  ASSERT_TRUE(image.checksum.has_value());
+  EXPECT_EQ(*image.checksum, UdiChecksum::kReference);
+  file[body] ^= 1;
+  ASSERT_TRUE(parseUdi(file, image));  // structure fine, checksum matches neither
+  EXPECT_FALSE(image.checksum.has_value());
+}
+
+struct Damage {
+  const char* what;
+  std::function<void(std::vector<uint8_t>&)> apply;
+};
+
+TEST(UdiImage, RefusesBrokenStructure) {
+  const Damage cases[] = {
+      {"signature", [](auto& f) { f[3] = '?'; }},
+      {"size field", [](auto& f) { f[4] += 1; }},
+      {"version", [](auto& f) { f[8] = 1; }},
+      {"last side", [](auto& f) { f[10] = 2; }},
+      {"block type", [](auto& f) { f[16] = 1; }},
+      {"more cylinders than blocks", [](auto& f) { f[9] = 2; }},
+      {"fewer cylinders than blocks", [](auto& f) { f[9] = 0; }},
+      {"block length past the end", [](auto& f) { f[17] = 0xF0; }},
+      {"truncated", [](auto& f) { f.resize(10); }},
+      {"extended header past the end", [](auto& f) { f[12] = 0xFF; }},
+  };
+  for (const Damage& d : cases) {
+    std::vector<uint8_t> file = handBuilt();
+    d.apply(file);
+    UdiImage image;
+    EXPECT_FALSE(parseUdi(file, image)) << d.what;
+  }
+}
+
+}  // namespace
+}  // namespace brantor_tools

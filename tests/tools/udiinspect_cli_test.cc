@@ -1,0 +1,140 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/byte_order.h"
+#include "common/file_io.h"
+#include "common/udi_image.h"
+#include "test_support.h"
+
+namespace brantor_tools {
+namespace {
+
+using testing::quoted;
+using testing::run;
+using testing::RunResult;
+using testing::ScratchDir;
+
+std::string inspect(const std::string& args) { return std::string(UDIINSPECT_BIN) + " " + args; }
+
+// A 2 x 2 x 9 x 512 disk as brantor stores it, and its sector image.
+struct Files {
+  std::string udi;
+  std::string sectors;
+};
+
+Files writeDisk(const ScratchDir& dir, UdiChecksum variant, bool falseSync = true) {
+  Layout l;
+  EXPECT_TRUE(parseLayout("2x2x9x512", l));
+  const std::vector<uint8_t> sectors = seededSectors(l, 17);
+  std::vector<UdiTrack> tracks = testing::perfectDisk(l, sectors);
+  if (falseSync)
+    for (UdiTrack& t : tracks) testing::imitateFalseSync(t);
+  Files f{dir.path("disk.udi"), dir.path("disk.img")};
+  EXPECT_TRUE(writeFile(f.udi, encodeUdi(tracks, true, variant)));
+  EXPECT_TRUE(writeFile(f.sectors, sectors));
+  return f;
+}
+
+TEST(UdiInspectCli, ListsTracksAndRecords) {
+  ScratchDir dir;
+  const Files f = writeDisk(dir, UdiChecksum::kBrantor);
+  const RunResult r = run(inspect(quoted(f.udi)), dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("image: 2 cylinder(s), 2 side(s), 4 track blocks"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("the brantor variant"), std::string::npos);
+  EXPECT_NE(r.out.find("track 1 side 1: 6268 bytes, 75 sync, 9 ID (9 good), 9 data (9 good)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("FE at 162: ID track 0 side 0 sector 1 size 2, CRC ok"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("FB at 207: data of sector 1, 512 bytes, CRC ok"), std::string::npos)
+      << r.out;
+}
+
+struct StatusCase {
+  const char* what;
+  std::string args;  // before the file name
+  int status;
+  const char* says;
+};
+
+TEST(UdiInspectCli, ExitStatusTellsWhetherTheChecksPassed) {
+  ScratchDir dir;
+  const Files f = writeDisk(dir, UdiChecksum::kBrantor);
+  const std::string compare = "--layout 2x2x9x512 --compare " + quoted(f.sectors) + " ";
+  const StatusCase cases[] = {
+      {"plain", "--summary ", 0, "the brantor variant"},
+      {"compare", "--summary " + compare, 0, "compare: 36 of 36 sectors match, 0 difference(s)"},
+      {"strict reader", "--summary --strict ", 1,
+       "strict readers accept only the reference variant"},
+      {"strict compare", "--summary --strict " + compare, 1, "track 0 side 0: sector 1 missing"},
+      {"wrong layout", "--summary --layout 2x2x9x256 --compare " + quoted(f.sectors) + " ", 2,
+       "the layout needs"},
+      {"compare without layout", "--compare " + quoted(f.sectors) + " ", 2, "needs --layout"},
+  };
+  for (const StatusCase& c : cases) {
+    const RunResult r = run(inspect(c.args + quoted(f.udi)), dir);
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << c.what << "\n" << r.out << r.err;
+  }
+}
+
+TEST(UdiInspectCli, DamagedFilesFail) {
+  ScratchDir dir;
+  const Files f = writeDisk(dir, UdiChecksum::kBrantor);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(readFile(f.udi, bytes));
+  std::vector<uint8_t> badSum = bytes;
+  badSum[200] ^= 0x10;
+  ASSERT_TRUE(writeFile(dir.path("sum.udi"), badSum));
+  RunResult r = run(inspect("--summary " + quoted(dir.path("sum.udi"))), dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("matches neither"), std::string::npos) << r.out;
+  std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 100);
+  ASSERT_TRUE(writeFile(dir.path("cut.udi"), cut));
+  r = run(inspect(quoted(dir.path("cut.udi"))), dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("udi: the header gives"), std::string::npos) << r.err;
+  r = run(inspect(quoted(dir.path("none.udi"))), dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("cannot open"), std::string::npos) << r.err;
+}
+
+TEST(UdiInspectCli, StrictCopyIsReadByStrictReaders) {
+  ScratchDir dir;
+  const Files f = writeDisk(dir, UdiChecksum::kBrantor);
+  const std::string copy = dir.path("strict.udi");
+  RunResult r = run(inspect("--summary --strict-copy " + quoted(copy) + " " + quoted(f.udi)), dir);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("strict copy: 72 marks, 72 sync runs rewritten"), std::string::npos)
+      << r.out;
+  r = run(inspect("--summary --strict --layout 2x2x9x512 --compare " + quoted(f.sectors) + " " +
+                  quoted(copy)),
+          dir);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("the reference variant"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("compare: 36 of 36 sectors match"), std::string::npos) << r.out;
+  std::vector<uint8_t> original, copied;
+  ASSERT_TRUE(readFile(f.udi, original));
+  ASSERT_TRUE(readFile(copy, copied));
+  EXPECT_EQ(original.size(), copied.size());
+}
+
+TEST(UdiInspectCli, NoStrictCopyOfAFileWithABadChecksum) {
+  ScratchDir dir;
+  const Files f = writeDisk(dir, UdiChecksum::kBrantor);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(readFile(f.udi, bytes));
+  bytes.back() ^= 1;
+  ASSERT_TRUE(writeFile(f.udi, bytes));
+  const std::string copy = dir.path("strict.udi");
+  const RunResult r = run(inspect("--summary --strict-copy " + quoted(copy) + " " + quoted(f.udi)), dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no strict copy written"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace brantor_tools

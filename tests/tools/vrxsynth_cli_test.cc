@@ -1,0 +1,149 @@
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/file_io.h"
+#include "common/vrx_file.h"
+#include "test_support.h"
+
+namespace brantor_tools {
+namespace {
+
+using testing::quoted;
+using testing::run;
+using testing::RunResult;
+using testing::ScratchDir;
+
+std::string synth(const std::string& args) { return std::string(VRXSYNTH_BIN) + " " + args; }
+
+std::vector<VrxRecord> readCapture(const std::string& path) {
+  std::vector<uint8_t> file;
+  std::vector<VrxRecord> records;
+  EXPECT_TRUE(readFile(path, file));
+  EXPECT_TRUE(parseVrx(file, records));
+  return records;
+}
+
+TEST(VrxSynthCli, CaptureHasOneRecordPerTrackSideInOrder) {
+  ScratchDir dir;
+  const std::string out = dir.path("c.vrx");
+  const RunResult r = run(synth("--layout 3x2x16x256 --rate 12M --speed -1% --wow 0.5 "
+                                "--jitter 40 --revs 3 --tail 0.2 -o " + quoted(out)), dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<VrxRecord> records = readCapture(out);
+  ASSERT_EQ(records.size(), 6u);
+  // A revolution of 100,000 cells of 2 us at 12 MHz, 1 % slow; over a turn
+  // the wow averages to 1 / sqrt(1 - w^2).
+  const double revolutionTicks = 0.2 * 12e6 / 0.99 / std::sqrt(1.0 - 0.005 * 0.005);
+  for (size_t i = 0; i < records.size(); ++i) {
+    const VrxRecord& rec = records[i];
+    EXPECT_EQ(rec.track, i / 2);
+    EXPECT_EQ(rec.side, i % 2);
+    EXPECT_EQ(rec.sampleRate, 12'000'000u);
+    ASSERT_EQ(rec.flux.revolutionLengths.size(), 3u);
+    // Each revolution ends at its last transition before the start angle;
+    // the first one begins at the start itself, up to 4 cells earlier.
+    size_t at = 0;
+    for (uint32_t length : rec.flux.revolutionLengths) {
+      const auto begin = rec.flux.intervals.begin() + static_cast<std::ptrdiff_t>(at);
+      const double ticks = std::accumulate(begin, begin + length, 0.0);
+      const double shortBy = revolutionTicks - ticks;
+      if (at == 0) {
+        EXPECT_GT(shortBy, -10.0) << "record " << i;
+        EXPECT_LT(shortBy, 4 * 24 + 10.0) << "record " << i;
+      } else {
+        EXPECT_NEAR(shortBy, 0.0, 10.0) << "record " << i;
+      }
+      at += length;
+    }
+    EXPECT_EQ(rec.flux.intervals.size(), at + rec.flux.tailLength);
+    // Over a part of a turn the wow need not average out.
+    EXPECT_NEAR(std::accumulate(rec.flux.intervals.begin() + static_cast<std::ptrdiff_t>(at),
+                                rec.flux.intervals.end(), 0.0),
+                0.2 * revolutionTicks, 0.2 * revolutionTicks * 0.005 + 100.0);
+    // MFM intervals are 2 to 4 cells: 48 to 96 ticks, give or take the noise.
+    const auto [lowest, highest] =
+        std::minmax_element(rec.flux.intervals.begin() + 1, rec.flux.intervals.end());
+    EXPECT_GE(*lowest, 38);
+    EXPECT_LE(*highest, 106);
+  }
+}
+
+TEST(VrxSynthCli, SeedsMakeCapturesReproducible) {
+  ScratchDir dir;
+  const std::string base = "--layout 2x1x9x512 --jitter 30 --wow 1 ";
+  auto make = [&](const std::string& name, const std::string& seed) {
+    const RunResult r = run(synth(base + seed + " -o " + quoted(dir.path(name))), dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(readFile(dir.path(name), bytes));
+    return bytes;
+  };
+  const auto a = make("a.vrx", "--seed 5");
+  EXPECT_EQ(a, make("b.vrx", "--seed 5"));
+  EXPECT_NE(a, make("c.vrx", "--seed 6"));
+  EXPECT_NE(a, make("d.vrx", "--seed 5 --data-seed 6"));
+}
+
+TEST(VrxSynthCli, SectorDataFromAnImageFileComesBackInTheExpectedImage) {
+  ScratchDir dir;
+  std::vector<uint8_t> image(2 * 1 * 9 * 512);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + i / 512);
+  ASSERT_TRUE(writeFile(dir.path("in.img"), image));
+  const RunResult r = run(synth("--layout 2x1x9x512 --image " + quoted(dir.path("in.img")) +
+                                " --write-image " + quoted(dir.path("out.img")) + " -o " +
+                                quoted(dir.path("c.vrx"))),
+                          dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<uint8_t> written;
+  ASSERT_TRUE(readFile(dir.path("out.img"), written));
+  EXPECT_EQ(written, image);
+}
+
+struct Refusal {
+  const char* args;
+  const char* message;  // part of what it says on stderr
+};
+
+TEST(VrxSynthCli, RefusesWhatItCannotWrite) {
+  const Refusal cases[] = {
+      {"--layout 2x2x9x512 --rate 40M", "at most 255 ticks"},
+      {"--layout 2x2x9x512 --rate 31M --speed -5%", "at most 255 ticks"},
+      {"--layout 2x2x9x512 --rate 25M --jitter 400", "at most 255 ticks"},
+      {"--layout 2x2x9x511", "sector size"},
+      {"--layout 2x2x9x512 --missing 2:0:1", "outside the layout"},
+      {"--layout 2x2x9x512 --bad-data-crc 0:0:10", "outside the layout"},
+      {"--layout 2x2x9x512 --wrong-track 0:0:1", "TRACK:SIDE:SECTOR:ID_TRACK"},
+      {"--layout 2x2x9x512 --image /nonexistent/disk.img", "cannot open"},
+      {"--layout 2x2x9x512 --rate fast", "sample rate"},
+      {"--layout 2x2x9x512 --revs 0", "between"},
+      {"--layout 2x2x9x512 --frobnicate 1", "unknown option"},
+      {"--rate 25M", "--layout is required"},
+  };
+  for (const Refusal& c : cases) {
+    ScratchDir dir;
+    const std::string out = dir.path("c.vrx");
+    const RunResult r = run(synth(std::string(c.args) + " -o " + quoted(out)), dir);
+    EXPECT_NE(r.status, 0) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out)) << c.args;
+  }
+}
+
+TEST(VrxSynthCli, ImageOfTheWrongSizeIsRefused) {
+  ScratchDir dir;
+  ASSERT_TRUE(writeFile(dir.path("in.img"), std::vector<uint8_t>(1000)));
+  const RunResult r = run(synth("--layout 2x1x9x512 --image " + quoted(dir.path("in.img")) +
+                                " -o " + quoted(dir.path("c.vrx"))),
+                          dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("holds 1000 bytes; the layout needs 9216"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace brantor_tools

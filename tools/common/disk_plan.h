@@ -1,0 +1,53 @@
+// What the synthesizer writes on each track side: the sectors in the order
+// they pass the head, with their data and any faults asked for.
+#ifndef TOOLS_COMMON_DISK_PLAN_H_
+#define TOOLS_COMMON_DISK_PLAN_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/layout.h"
+#include "common/track_bytes.h"
+
+namespace brantor_tools {
+
+struct SectorAddress {
+  uint32_t track = 0;
+  uint32_t side = 0;
+  uint32_t sector = 0;
+};
+
+struct WrongTrack {
+  SectorAddress at;
+  uint32_t idTrack = 0;  // the track number the ID record claims
+};
+
+struct Faults {
+  std::vector<SectorAddress> badIdCrc;
+  std::vector<SectorAddress> badDataCrc;
+  std::vector<SectorAddress> missing;
+  std::vector<SectorAddress> extra;  // a sector with this number added after the others
+  std::vector<SectorAddress> deleted;
+  std::vector<WrongTrack> wrongTrack;
+};
+
+// "T:S:R", or "T:S:R:C" for a wrong track number. Prints what is wrong.
+bool parseAddress(const std::string& text, SectorAddress& out);
+bool parseWrongTrack(const std::string& text, WrongTrack& out);
+
+// Prints a message and returns false for a fault outside the layout.
+bool checkFaults(const Layout& layout, const Faults& faults);
+
+// A raw sector image filled from a seed.
+std::vector<uint8_t> seededSectors(const Layout& layout, uint64_t seed);
+
+// The sectors of one track side. `sectors` is the raw image; the data of an
+// extra sector comes from `seed`.
+std::vector<SectorPlan> planTrackSide(const Layout& layout, const std::vector<uint8_t>& sectors,
+                                      const Faults& faults, uint64_t seed, uint32_t track,
+                                      uint32_t side);
+
+}  // namespace brantor_tools
+
+#endif  // TOOLS_COMMON_DISK_PLAN_H_

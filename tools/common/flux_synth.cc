@@ -1,0 +1,146 @@
+#include "common/flux_synth.h"
+
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+#include <numbers>
+
+namespace brantor_tools {
+namespace {
+
+// A jitter sample beyond this many standard deviations is rare enough
+// (about 1 in 10^9 per transition) to be refused when it happens rather than
+// refused up front.
+constexpr double kJitterReach = 6.0;
+
+std::vector<uint32_t> transitionCells(const std::vector<uint8_t>& cells) {
+  std::vector<uint32_t> at;
+  for (uint32_t i = 0; i < cells.size(); ++i)
+    if (cells[i] != 0) at.push_back(i);
+  return at;
+}
+
+// Walks the transitions in capture order, turning positions into times.
+class FluxWalker {
+ public:
+  FluxWalker(const std::vector<uint8_t>& cells, const FluxSettings& settings,
+             const FluxStart& start, Prng& noise)
+      : settings_(settings), start_(start), noise_(noise),
+        transitions_(transitionCells(cells)), cellCount_(static_cast<double>(cells.size())) {}
+
+  bool run(FluxCapture& out);
+
+ private:
+  double secondsBetween(double fromCell, double toCell) const;
+  bool emit(double tick, FluxCapture& out);
+  size_t firstTransition() const;
+
+  const FluxSettings& settings_;
+  const FluxStart& start_;
+  Prng& noise_;
+  std::vector<uint32_t> transitions_;
+  double cellCount_;
+  double lastTick_ = 0.0;
+  double carry_ = 0.0;
+  bool first_ = true;
+};
+
+// Seconds to turn from one position to the next (positions in cells since
+// the capture started), at the speed in the middle of the stretch: the
+// stretches are a few cells of a revolution of 10^5, so the error is nil.
+double FluxWalker::secondsBetween(double fromCell, double toCell) const {
+  const double middle = start_.cell + 0.5 * (fromCell + toCell);
+  const double angle = 2.0 * std::numbers::pi * middle / cellCount_ + start_.wowPhase;
+  const double speed = (1.0 + settings_.speedError) * (1.0 + settings_.wow * std::sin(angle));
+  return (toCell - fromCell) * settings_.cellSeconds / speed;
+}
+
+bool FluxWalker::emit(double tick, FluxCapture& out) {
+  // A transition jittered to before the capture's start moves the start.
+  if (first_ && tick < 0.0) lastTick_ = tick;
+  first_ = false;
+  const double exact = tick - lastTick_ + carry_;
+  const double ticks = std::floor(exact + 0.5);
+  carry_ = exact - ticks;
+  lastTick_ = tick;
+  if (ticks < 0.0 || ticks > 255.0) {
+    std::cerr << "flux: an interval of " << ticks
+              << " ticks came out; the jitter is too large for one byte per interval\n";
+    return false;
+  }
+  out.intervals.push_back(static_cast<uint8_t>(ticks));
+  return true;
+}
+
+size_t FluxWalker::firstTransition() const {
+  for (size_t i = 0; i < transitions_.size(); ++i)
+    if (transitions_[i] >= start_.cell) return i;
+  return 0;
+}
+
+bool FluxWalker::run(FluxCapture& out) {
+  out = FluxCapture{};
+  if (transitions_.empty()) {
+    std::cerr << "flux: the track has no flux transition\n";
+    return false;
+  }
+  out.revolutionLengths.assign(settings_.revolutions, 0);
+  const double end = (settings_.revolutions + settings_.tail) * cellCount_;
+  const double rate = settings_.sampleRate;
+  size_t index = firstTransition();
+  double lap = transitions_[index] >= start_.cell ? 0.0 : cellCount_;
+  double position = 0.0;
+  double seconds = 0.0;
+  for (;;) {
+    const double next = transitions_[index] + lap - start_.cell;
+    if (next >= end) break;
+    seconds += secondsBetween(position, next);
+    position = next;
+    const double jittered = seconds + settings_.jitterSeconds * noise_.gaussian();
+    if (!emit(jittered * rate, out)) return false;
+    const auto revolution = static_cast<uint32_t>(position / cellCount_);
+    if (revolution < settings_.revolutions) ++out.revolutionLengths[revolution];
+    else ++out.tailLength;
+    if (++index == transitions_.size()) {
+      index = 0;
+      lap += cellCount_;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t longestRun(const std::vector<uint8_t>& cells) {
+  const std::vector<uint32_t> at = transitionCells(cells);
+  if (at.empty()) return static_cast<uint32_t>(cells.size());
+  uint32_t longest = static_cast<uint32_t>(cells.size()) - at.back() + at.front();
+  for (size_t i = 1; i < at.size(); ++i)
+    if (at[i] - at[i - 1] > longest) longest = at[i] - at[i - 1];
+  return longest;
+}
+
+bool checkIntervalRange(const FluxSettings& settings, uint32_t longestCells) {
+  const double slowest = (1.0 + settings.speedError) * (1.0 - settings.wow);
+  const double seconds = longestCells * settings.cellSeconds / slowest;
+  const double jitter = kJitterReach * std::sqrt(2.0) * settings.jitterSeconds;
+  // One more tick for the rounding of the two ends of the interval.
+  const double ticks = (seconds + jitter) * settings.sampleRate + 1.0;
+  if (slowest > 0.0 && ticks <= 255.0) return true;
+  std::cerr << std::fixed << std::setprecision(2) << "flux: intervals of up to "
+            << seconds * 1e6 << " us";
+  if (settings.jitterSeconds > 0.0) std::cerr << " (plus jitter)";
+  std::cerr << " need up to " << std::setprecision(0) << std::ceil(ticks) << " ticks at "
+            << settings.sampleRate
+            << " Hz, but an interval is one byte (at most 255 ticks): lower the rate, the "
+               "slowdown, the wow or the jitter\n";
+  return false;
+}
+
+bool synthesizeFlux(const std::vector<uint8_t>& cells, const FluxSettings& settings,
+                    const FluxStart& start, Prng& noise, FluxCapture& out) {
+  FluxWalker walker(cells, settings, start, noise);
+  return walker.run(out);
+}
+
+}  // namespace brantor_tools

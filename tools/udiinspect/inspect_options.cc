@@ -1,0 +1,76 @@
+#include "udiinspect/inspect_options.h"
+
+#include <iostream>
+#include <vector>
+
+#include "common/command_line.h"
+
+namespace brantor_tools {
+namespace {
+
+std::function<bool(const std::string&)> text(std::string& out) {
+  return [&out](const std::string& v) {
+    out = v;
+    return true;
+  };
+}
+
+std::function<bool(const std::string&)> flag(bool& out, bool value) {
+  return [&out, value](const std::string&) {
+    out = value;
+    return true;
+  };
+}
+
+}  // namespace
+
+InspectParse parseInspectOptions(int argc, char** argv, InspectOptions& out) {
+  InspectOptions o;
+  std::string layout;
+  bool help = false;
+  const std::vector<OptionSpec> specs = {
+      {"--strict", "", false, flag(o.strict, true)},
+      {"--summary", "", false, flag(o.listRecords, false)},
+      {"--compare", "-c", true, text(o.comparePath)},
+      {"--layout", "-l", true, text(layout)},
+      {"--strict-copy", "", true, text(o.strictCopyPath)},
+      {"--help", "-h", false, flag(help, true)},
+  };
+  std::vector<std::string> operands;
+  if (!scanCommandLine(argc, argv, specs, operands)) return InspectParse::kError;
+  if (help) return InspectParse::kHelp;
+  if (operands.size() != 1) {
+    std::cerr << "udiinspect: give exactly one UDI file (try --help)\n";
+    return InspectParse::kError;
+  }
+  o.imagePath = operands.front();
+  if (!o.comparePath.empty() && layout.empty()) {
+    std::cerr << "udiinspect: --compare needs --layout\n";
+    return InspectParse::kError;
+  }
+  if (!layout.empty() && !parseLayout(layout, o.layout)) return InspectParse::kError;
+  out = std::move(o);
+  return InspectParse::kRun;
+}
+
+void printInspectUsage() {
+  std::cout <<
+      "Usage: udiinspect [options] image.udi\n"
+      "Checks a UDI image's structure and checksum and lists the ID and data records\n"
+      "of every track side with their CRC state.\n"
+      "\n"
+      "  --summary            one line per track side instead of one per record\n"
+      "  --strict             read as strict readers do: a record needs three flagged A1\n"
+      "                       bytes before its mark, the checksum must be the reference one\n"
+      "                       (without it one flagged A1 will do and either checksum)\n"
+      "  --compare FILE       compare every sector with a raw sector image (track, side,\n"
+      "                       sector order), e.g. the one vrxsynth --write-image wrote\n"
+      "  --layout LAYOUT      the disk's layout for --compare, e.g. 80x2x9x512\n"
+      "  --strict-copy OUT    write a copy for strict readers: three flagged A1 bytes\n"
+      "                       before every mark and the reference checksum\n"
+      "\n"
+      "Exit status: 0 when everything checked is in order, 1 when a check failed,\n"
+      "2 when the command line or a file could not be used.\n";
+}
+
+}  // namespace brantor_tools

@@ -1,0 +1,75 @@
+// udiinspect: checks a UDI image and lists, compares or rewrites it.
+#include <iostream>
+
+#include "common/file_io.h"
+#include "common/sector_compare.h"
+#include "common/strict_copy.h"
+#include "udiinspect/inspect_options.h"
+#include "udiinspect/inspect_report.h"
+
+using namespace brantor_tools;
+
+namespace {
+
+// Returns the number of problems found, or -1 when the sector image cannot
+// be used.
+int compare(const InspectOptions& options, const UdiImage& image, SyncRule rule) {
+  std::vector<uint8_t> sectors;
+  if (!readFile(options.comparePath, sectors)) return -1;
+  if (sectors.size() != imageBytes(options.layout)) {
+    std::cerr << "udiinspect: " << options.comparePath << " holds " << sectors.size()
+              << " bytes; the layout needs " << imageBytes(options.layout) << "\n";
+    return -1;
+  }
+  const CompareResult result = compareSectors(image, options.layout, sectors, rule, std::cout);
+  std::cout << "compare: " << result.matching << " of " << result.expected
+            << " sectors match, " << result.differences << " difference(s)\n";
+  return result.differences == 0 ? 0 : 1;
+}
+
+bool writeStrictCopy(const InspectOptions& options, const std::vector<uint8_t>& file,
+                     const UdiImage& image) {
+  if (!image.checksum) {
+    std::cerr << "udiinspect: the checksum does not match; no strict copy written\n";
+    return false;
+  }
+  SyncRepair repair;
+  if (!writeFile(options.strictCopyPath, makeStrictCopy(file, image, repair))) return false;
+  std::cout << "strict copy: " << repair.marks << " marks, " << repair.rewritten
+            << " sync runs rewritten, " << repair.tooEarly << " too close to the track start, "
+            << "written to " << options.strictCopyPath << "\n";
+  return true;
+}
+
+int inspect(const InspectOptions& options) {
+  std::vector<uint8_t> file;
+  if (!readFile(options.imagePath, file)) return 2;
+  UdiImage image;
+  if (!parseUdi(file, image)) return 1;
+  const SyncRule rule = options.strict ? SyncRule::kThreeA1 : SyncRule::kOneA1;
+  int problems = reportHeaderAndChecksum(image, options.strict, std::cout) ? 0 : 1;
+  reportTracks(image, rule, options.listRecords, std::cout);
+  if (!options.comparePath.empty()) {
+    const int differences = compare(options, image, rule);
+    if (differences < 0) return 2;
+    problems += differences;
+  }
+  if (!options.strictCopyPath.empty() && !writeStrictCopy(options, file, image)) ++problems;
+  return problems == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InspectOptions options;
+  switch (parseInspectOptions(argc, argv, options)) {
+    case InspectParse::kHelp:
+      printInspectUsage();
+      return 0;
+    case InspectParse::kError:
+      return 2;
+    case InspectParse::kRun:
+      break;
+  }
+  return inspect(options);
+}

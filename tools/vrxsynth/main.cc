@@ -1,0 +1,32 @@
+// vrxsynth: writes a VRX capture of a synthesized disk.
+#include <iostream>
+
+#include "common/file_io.h"
+#include "vrxsynth/synth_disk.h"
+#include "vrxsynth/synth_options.h"
+
+using namespace brantor_tools;
+
+int main(int argc, char** argv) {
+  SynthOptions options;
+  switch (parseSynthOptions(argc, argv, options)) {
+    case ParseResult::kHelp:
+      printSynthUsage();
+      return 0;
+    case ParseResult::kError:
+      return 2;
+    case ParseResult::kRun:
+      break;
+  }
+  std::vector<uint8_t> sectors;
+  std::vector<uint8_t> capture;
+  if (!loadSectors(options, sectors) || !synthesizeDisk(options, sectors, capture)) return 1;
+  if (!options.expectedPath.empty() && !writeFile(options.expectedPath, sectors)) return 1;
+  if (!writeFile(options.outputPath, capture)) return 1;
+  const Layout& l = options.layout;
+  std::cout << "vrxsynth: " << l.tracks << " track(s) x " << l.sides << " side(s), "
+            << l.sectors << " x " << l.sectorSize << " bytes, " << options.flux.sampleRate
+            << " Hz, " << options.flux.revolutions << " revolution(s) -> "
+            << options.outputPath << "\n";
+  return 0;
+}

@@ -1,0 +1,198 @@
+#include "vrxsynth/synth_options.h"
+
+#include <iostream>
+#include <vector>
+
+#include "common/command_line.h"
+
+namespace brantor_tools {
+namespace {
+
+// Values that belong to the layout are applied after the whole line has
+// been read, so that their order does not matter.
+struct Pending {
+  std::string layout;
+  std::optional<uint64_t> interleave;
+  std::optional<uint64_t> gap3;
+  std::optional<uint64_t> dataSeed;
+  bool help = false;
+};
+
+std::function<bool(const std::string&)> count(const char* name, std::optional<uint64_t>& out) {
+  return [name, &out](const std::string& v) {
+    uint64_t n = 0;
+    if (!parseCount(name, v, n)) return false;
+    out = n;
+    return true;
+  };
+}
+
+std::function<bool(const std::string&)> address(std::vector<SectorAddress>& list) {
+  return [&list](const std::string& v) {
+    SectorAddress a;
+    if (!parseAddress(v, a)) return false;
+    list.push_back(a);
+    return true;
+  };
+}
+
+bool inRange(const char* option, double value, double low, double high) {
+  if (value >= low && value <= high) return true;
+  std::cerr << option << " " << value << ": must lie between " << low << " and " << high << "\n";
+  return false;
+}
+
+bool readStart(const std::string& v, SynthOptions& o) {
+  if (v == "gap" || v == "random") o.startMode = StartMode::kInGap;
+  else if (v == "any") o.startMode = StartMode::kAnywhere;
+  else if (parseReal("--start-angle", v, o.startDegrees) &&
+           inRange("--start-angle", o.startDegrees, 0.0, 360.0))
+    o.startMode = StartMode::kFixed;
+  else
+    return false;
+  return true;
+}
+
+std::vector<OptionSpec> fluxSpecs(SynthOptions& o) {
+  FluxSettings& f = o.flux;
+  return {
+      {"--rate", "-r", true, [&f](const std::string& v) { return parseRate("--rate", v, f.sampleRate); }},
+      {"--speed", "", true, [&f](const std::string& v) {
+         double pct = 0.0;
+         if (!parsePercent("--speed", v, pct) || !inRange("--speed", pct, -50.0, 50.0)) return false;
+         f.speedError = pct / 100.0;
+         return true;
+       }},
+      {"--wow", "", true, [&f](const std::string& v) {
+         double pct = 0.0;
+         if (!parsePercent("--wow", v, pct) || !inRange("--wow", pct, 0.0, 50.0)) return false;
+         f.wow = pct / 100.0;
+         return true;
+       }},
+      {"--jitter", "", true, [&f](const std::string& v) {
+         double ns = 0.0;
+         if (!parseReal("--jitter", v, ns) || !inRange("--jitter", ns, 0.0, 10000.0)) return false;
+         f.jitterSeconds = ns * 1e-9;
+         return true;
+       }},
+      {"--revs", "", true, [&f](const std::string& v) {
+         uint64_t n = 0;
+         if (!parseCount("--revs", v, n) || !inRange("--revs", static_cast<double>(n), 1, 255)) return false;
+         f.revolutions = static_cast<uint32_t>(n);
+         return true;
+       }},
+      {"--tail", "", true, [&f](const std::string& v) {
+         return parseReal("--tail", v, f.tail) && inRange("--tail", f.tail, 0.0, 0.99);
+       }},
+      {"--start-angle", "", true, [&o](const std::string& v) { return readStart(v, o); }},
+      {"--seed", "-s", true, [&o](const std::string& v) { return parseCount("--seed", v, o.seed); }},
+  };
+}
+
+std::vector<OptionSpec> diskSpecs(SynthOptions& o, Pending& p) {
+  Faults& x = o.faults;
+  return {
+      {"--layout", "-l", true, [&p](const std::string& v) { p.layout = v; return true; }},
+      {"--interleave", "", true, count("--interleave", p.interleave)},
+      {"--gap3", "", true, count("--gap3", p.gap3)},
+      {"--image", "-i", true, [&o](const std::string& v) { o.imagePath = v; return true; }},
+      {"--data-seed", "", true, count("--data-seed", p.dataSeed)},
+      {"--write-image", "", true, [&o](const std::string& v) { o.expectedPath = v; return true; }},
+      {"--output", "-o", true, [&o](const std::string& v) { o.outputPath = v; return true; }},
+      {"--help", "-h", false, [&p](const std::string&) { p.help = true; return true; }},
+      {"--bad-id-crc", "", true, address(x.badIdCrc)},
+      {"--bad-data-crc", "", true, address(x.badDataCrc)},
+      {"--missing", "", true, address(x.missing)},
+      {"--extra", "", true, address(x.extra)},
+      {"--deleted", "", true, address(x.deleted)},
+      {"--wrong-track", "", true, [&x](const std::string& v) {
+         WrongTrack w;
+         if (!parseWrongTrack(v, w)) return false;
+         x.wrongTrack.push_back(w);
+         return true;
+       }},
+  };
+}
+
+bool applyLayout(const Pending& p, SynthOptions& o) {
+  if (p.layout.empty()) {
+    std::cerr << "vrxsynth: --layout is required (try --help)\n";
+    return false;
+  }
+  if (!parseLayout(p.layout, o.layout)) return false;
+  if (p.interleave) {
+    const uint64_t most = o.layout.sectors > 1 ? o.layout.sectors - 1 : 1;
+    if (*p.interleave < 1 || *p.interleave > most) {
+      std::cerr << "--interleave must be 1 to " << most << "\n";
+      return false;
+    }
+    o.layout.interleave = static_cast<uint32_t>(*p.interleave);
+  }
+  if (p.gap3) {
+    o.layout.gap3 = static_cast<uint32_t>(*p.gap3);
+    if (*p.gap3 > 255 || fittingGap3(o.layout, o.layout.sectors) < int64_t(*p.gap3)) {
+      std::cerr << "--gap3 " << *p.gap3 << ": the sectors do not fit one track\n";
+      return false;
+    }
+  }
+  o.flux.cellSeconds = cellSeconds(o.layout);
+  return checkFaults(o.layout, o.faults);
+}
+
+}  // namespace
+
+ParseResult parseSynthOptions(int argc, char** argv, SynthOptions& out) {
+  SynthOptions o;
+  Pending p;
+  std::vector<OptionSpec> specs = diskSpecs(o, p);
+  for (OptionSpec& spec : fluxSpecs(o)) specs.push_back(std::move(spec));
+  std::vector<std::string> operands;
+  if (!scanCommandLine(argc, argv, specs, operands)) return ParseResult::kError;
+  if (p.help) return ParseResult::kHelp;
+  if (!operands.empty()) {
+    std::cerr << "vrxsynth: unexpected argument " << operands.front() << " (try --help)\n";
+    return ParseResult::kError;
+  }
+  if (o.outputPath.empty()) {
+    std::cerr << "vrxsynth: -o FILE is required (try --help)\n";
+    return ParseResult::kError;
+  }
+  o.dataSeed = p.dataSeed.value_or(o.seed);
+  if (!applyLayout(p, o)) return ParseResult::kError;
+  out = std::move(o);
+  return ParseResult::kRun;
+}
+
+void printSynthUsage() {
+  std::cout <<
+      "Usage: vrxsynth --layout LAYOUT [options] -o capture.vrx\n"
+      "Writes a VRX capture of a synthesized MFM disk.\n"
+      "\n"
+      "Disk:\n"
+      "  --layout TxSxNxSIZE[hd]  e.g. 80x2x16x256, 40x1x9x512, 80x2x9x512, 80x2x18x512hd\n"
+      "                           (hd: 1 us cells, 500 kbit/s; otherwise 2 us cells)\n"
+      "  --interleave K           sector interleave (default 2 for 16x256, else 1)\n"
+      "  --gap3 N                 gap 3 in bytes (default 54 for 256-byte sectors, 84 for 512)\n"
+      "  --image FILE             sector data from a raw image (track, side, sector order)\n"
+      "  --data-seed N            sector data from this seed (default: --seed)\n"
+      "  --write-image FILE       write the sector data used, for udiinspect --compare\n"
+      "\n"
+      "Flux:\n"
+      "  --rate HZ                sample clock, e.g. 25000000 or 25M (default 25M)\n"
+      "  --speed PCT              motor speed error, + is fast (default 0)\n"
+      "  --wow PCT                peak speed variation, once per revolution (default 0)\n"
+      "  --jitter NS              standard deviation of every transition's time (default 0)\n"
+      "  --revs N                 revolutions per track (default 2)\n"
+      "  --tail F                 fraction of a revolution after the last one (default 0.1)\n"
+      "  --start-angle A          where the capture starts: gap (default, a random point\n"
+      "                           between the last sector and the first), any (anywhere,\n"
+      "                           may cut a sector in two) or degrees from the index\n"
+      "  --seed N                 seed of the start angles, wow phases and jitter (default 1)\n"
+      "\n"
+      "Faults (T:S:R is track:side:sector; each may be given several times):\n"
+      "  --bad-id-crc T:S:R       --bad-data-crc T:S:R       --deleted T:S:R (F8 mark)\n"
+      "  --missing T:S:R          --extra T:S:R (sector R added after the others)\n"
+      "  --wrong-track T:S:R:C    the ID of sector R says track C\n";
+}
+
+}  // namespace brantor_tools

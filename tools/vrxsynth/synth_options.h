@@ -1,0 +1,42 @@
+// vrxsynth's command line.
+#ifndef TOOLS_VRXSYNTH_SYNTH_OPTIONS_H_
+#define TOOLS_VRXSYNTH_SYNTH_OPTIONS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/disk_plan.h"
+#include "common/flux_synth.h"
+#include "common/layout.h"
+
+namespace brantor_tools {
+
+enum class StartMode {
+  kInGap,     // anywhere between the last record and the first: no sector is cut
+  kAnywhere,  // anywhere at all: the revolution boundary may cut a sector
+  kFixed,     // at `startDegrees` from the index
+};
+
+struct SynthOptions {
+  Layout layout;
+  std::string imagePath;    // sector data from this raw image ...
+  uint64_t dataSeed = 1;    // ... or from this seed
+  FluxSettings flux;
+  StartMode startMode = StartMode::kInGap;
+  double startDegrees = 0.0;
+  uint64_t seed = 1;        // start angles, wow phases and jitter
+  std::string expectedPath; // where to write the sector data used
+  std::string outputPath;
+  Faults faults;
+};
+
+enum class ParseResult { kRun, kHelp, kError };
+
+ParseResult parseSynthOptions(int argc, char** argv, SynthOptions& out);
+
+void printSynthUsage();
+
+}  // namespace brantor_tools
+
+#endif  // TOOLS_VRXSYNTH_SYNTH_OPTIONS_H_
