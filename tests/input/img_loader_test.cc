@@ -6,12 +6,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/settings.h"
 #include "input/flux_track.h"
-#include "support/cerr_capture.h"
+#include "support/stream_capture.h"
 #include "support/temp_dir.h"
 #include "support/vrx_builder.h"
 
@@ -20,7 +21,7 @@ namespace {
 using Files = std::vector<std::string>;
 
 Files expand(const Files& inputPaths, std::string* messages = nullptr) {
-  CerrCapture capture;
+  StreamCapture capture(std::cerr);
   Auto_Loader loader;
   Files files;
   loader.expandInputs(inputPaths, files);
@@ -102,7 +103,7 @@ TEST(LoadAllTest, ReportsWhenNoFileIsFound) {
   Settings settings;
   settings.inputPaths = {dir.file("missing"), dir.makeDir("empty")};
   TrackTable tracks;
-  CerrCapture capture;
+  StreamCapture capture(std::cerr);
   EXPECT_FALSE(Auto_Loader().loadAll(settings, tracks));
   EXPECT_EQ(capture.text(), "Image loader: File/dir " + dir.file("missing") +
                                 " not found.\nImage loader: No input files found.\n");
@@ -119,14 +120,14 @@ TEST(LoadAllTest, TriesEveryFileAndNeedsOnlyOneToLoad) {
 
   settings.inputPaths = {bad1, bad2};
   {
-    CerrCapture capture;
+    StreamCapture capture(std::cerr);
     EXPECT_FALSE(Auto_Loader().loadAll(settings, tracks));
     EXPECT_EQ(capture.text(), "Auto loader: Unknown file format " + bad1 +
                                   "\nAuto loader: Unknown file format " + bad2 +
                                   "\nImage loader: No tracks loaded.\n");
   }
   settings.inputPaths = {bad1, good, bad2};
-  CerrCapture capture;
+  StreamCapture capture(std::cerr);
   EXPECT_TRUE(Auto_Loader().loadAll(settings, tracks));
   EXPECT_EQ(capture.text(), "Auto loader: Unknown file format " + bad1 +
                                 "\nAuto loader: Unknown file format " + bad2 + "\n");
@@ -146,14 +147,14 @@ TEST(AutoLoaderTest, RecognisesOnlyTheVrxSignature) {
   for (const Case& c : unknown) {
     std::string path = dir.writeFile(c.name, c.content);
     TrackTable tracks;
-    CerrCapture capture;
+    StreamCapture capture(std::cerr);
     EXPECT_FALSE(Auto_Loader().loadFile(path, settings, tracks)) << c.name;
     EXPECT_EQ(capture.text(), "Auto loader: Unknown file format " + path + "\n") << c.name;
   }
 
   std::string good = dir.writeFile("good", goodVrx());
   TrackTable tracks;
-  CerrCapture capture;
+  StreamCapture capture(std::cerr);
   EXPECT_TRUE(Auto_Loader().loadFile(good, settings, tracks));
   ASSERT_NE(tracks.find(0, 0), nullptr);
   EXPECT_EQ(tracks.find(0, 0)->intervals, (std::vector<uint8_t>{1, 2, 3}));
@@ -167,7 +168,7 @@ TEST(AutoLoaderTest, PassesTheVrxLoadersVerdictThrough) {
   std::string path = dir.writeFile("side2", vrx.bytes());
   Settings settings;
   TrackTable tracks;
-  CerrCapture capture;
+  StreamCapture capture(std::cerr);
   EXPECT_FALSE(Auto_Loader().loadFile(path, settings, tracks));
   EXPECT_EQ(capture.text(), "VRX: side is greater than 2 in file " + path + "\n");
 }
@@ -176,7 +177,7 @@ TEST(AutoLoaderTest, AFileThatCannotBeOpenedIsPassedOverSilently) {
   TempDir dir;
   Settings settings;
   TrackTable tracks;
-  CerrCapture capture;
+  StreamCapture capture(std::cerr);
   EXPECT_FALSE(Auto_Loader().loadFile(dir.file("missing"), settings, tracks));
   EXPECT_EQ(capture.text(), "");
 }
@@ -188,7 +189,7 @@ TEST(AutoLoaderTest, AnUnreadableFileIsPassedOverSilently) {
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
   Settings settings;
   TrackTable tracks;
-  CerrCapture capture;
+  StreamCapture capture(std::cerr);
   EXPECT_FALSE(Auto_Loader().loadFile(path, settings, tracks));
   EXPECT_EQ(capture.text(), "");
 }
@@ -212,7 +213,7 @@ TEST(StubLoadersTest, SayTheyAreNotImplementedForEveryFile) {
                         {&raw, "RAW loader isn't implemented yet.\n"}};
   for (const Case& c : cases) {
     TrackTable tracks;
-    CerrCapture capture;
+    StreamCapture capture(std::cerr);
     EXPECT_FALSE(c.loader->loadAll(settings, tracks));
     EXPECT_EQ(capture.text(), c.line + c.line + "Image loader: No tracks loaded.\n");
     EXPECT_EQ(tracks.find(0, 0), nullptr);

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/settings.h"
 #include "input/flux_track.h"
-#include "support/cerr_capture.h"
+#include "support/stream_capture.h"
 #include "support/temp_dir.h"
 #include "support/vrx_builder.h"
 
@@ -34,7 +35,7 @@ class VrxLoaderTest : public ::testing::Test {
   // Writes `bytes` to a file and loads it into `tracks`; `messages` gets stderr.
   bool load(const Bytes& bytes, const std::string& name = "disk.vrx") {
     path = dir.writeFile(name, bytes);
-    CerrCapture capture;
+    StreamCapture capture(std::cerr);
     bool loaded = VRX_Loader().loadFile(path, settings, tracks);
     messages = capture.text();
     return loaded;
@@ -106,7 +107,7 @@ TEST_F(VrxLoaderTest, FilesWithoutACompleteRecordFailSilently) {
     EXPECT_FALSE(load(Bytes(start.begin(), start.begin() + size))) << size << " bytes";
     EXPECT_EQ(messages, "") << size << " bytes";
   }
-  CerrCapture capture;
+  StreamCapture capture(std::cerr);
   EXPECT_FALSE(VRX_Loader().loadFile(dir.file("missing"), settings, tracks));
   EXPECT_EQ(capture.text(), "");
   expectOnlySentinel(sentinel);
