@@ -1,6 +1,7 @@
 // Whole disks through both programs: synthesize a capture, convert it with
 // brantor, inspect the image. The tools read MFM, VRX and UDI without any of
 // brantor's code, so agreement means two implementations agree.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ std::string matchLine(const Layout& l) {
   const size_t n = size_t{l.tracks} * l.sides * l.sectors;
   return "compare: " + std::to_string(n) + " of " + std::to_string(n) + " sectors match";
 }
+
+// Names the ctest entries after the case rather than its bytes.
+void PrintTo(const Trip& trip, std::ostream* out) { *out << trip.name; }
 
 class CleanRoundTrip : public ::testing::TestWithParam<Trip> {};
 
@@ -178,6 +182,27 @@ TEST(FaultRoundTrip, FaultsComeBackAsAnalyserLines) {
   const RunResult listing =
       run(std::string(UDIINSPECT_BIN) + " " + quoted(dir.path("disk.udi")), dir);
   EXPECT_NE(listing.out.find(": deleted data of sector 7, 256 bytes, CRC ok"), std::string::npos);
+}
+
+TEST(StartRoundTrip, ARevolutionStartingInsideASectorCutsIt) {
+  // 180 degrees from the index lies in the data of sector 5 of 9: the
+  // revolution ends before that data does and starts after it began.
+  Layout layout;
+  ASSERT_TRUE(parseLayout("2x2x9x512", layout));
+  ScratchDir dir;
+  const Converted c =
+      convert(dir, "--layout 2x2x9x512 --rate 25M --start-angle 180", layout);
+  ASSERT_EQ(c.synth.status, 0) << c.synth.err;
+  ASSERT_EQ(c.brantor.status, 0) << c.brantor.err;
+  const RunResult check = compare(dir, "2x2x9x512", "disk.udi");
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.out.find("track 0 side 0: sector 5 cut off by the end of the track\n"
+                           "track 0 side 1: sector 5 cut off by the end of the track\n"
+                           "track 1 side 0: sector 5 cut off by the end of the track\n"
+                           "track 1 side 1: sector 5 cut off by the end of the track\n"
+                           "compare: 32 of 36 sectors match"),
+            std::string::npos)
+      << check.out;
 }
 
 class StrictCopyRoundTrip : public ::testing::TestWithParam<Trip> {};

@@ -42,8 +42,7 @@ SyncRepair repairSyncRuns(UdiTrack& track) {
   // hide the next one.
   std::vector<size_t> marks;
   for (size_t i = 0; i < track.bytes.size(); ++i)
-    if (isRecordMark(track.bytes[i]) && track.sync[i] == 0 &&
-        syncBefore(track, i, SyncRule::kOneA1))
+    if (isRecordMark(track.bytes[i]) && syncBefore(track, i, SyncRule::kOneA1))
       marks.push_back(i);
   for (size_t mark : marks) {
     ++repair.marks;

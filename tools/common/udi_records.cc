@@ -78,7 +78,7 @@ std::vector<UdiRecord> findRecords(const UdiTrack& track, SyncRule rule) {
   size_t index = 0;
   while (index < track.bytes.size()) {
     const uint8_t value = track.bytes[index];
-    if (!isRecordMark(value) || track.sync[index] != 0 || !syncBefore(track, index, rule)) {
+    if (!isRecordMark(value) || !syncBefore(track, index, rule)) {
       ++index;
       continue;
     }

@@ -1,35 +1,15 @@
 #include "vrxsynth/synth_disk.h"
 
-#include <cmath>
 #include <iostream>
 #include <numbers>
 
+#include "common/capture_start.h"
 #include "common/file_io.h"
 #include "common/mfm_cells.h"
 #include "common/vrx_file.h"
 
 namespace brantor_tools {
 namespace {
-
-// Bytes kept clear after the last data CRC: the converter frames the last
-// bytes of a revolution only if their cells lie inside it, and counts a
-// revolution in whole bytes of cells.
-constexpr uint32_t kEndMargin = 4;
-
-double startCell(const SynthOptions& options, const TrackBytes& track, Prng& noise) {
-  const double cells = 16.0 * static_cast<double>(track.bytes.size());
-  switch (options.startMode) {
-    case StartMode::kFixed:
-      return std::fmod(options.startDegrees / 360.0 * cells, cells);
-    case StartMode::kAnywhere:
-      return noise.uniform() * cells;
-    case StartMode::kInGap:
-      break;
-  }
-  const double gapStart = 16.0 * (track.recordsEnd + kEndMargin);
-  const double gapCells = cells - 16.0 * (track.recordsEnd + kEndMargin - track.recordsBegin);
-  return std::fmod(gapStart + noise.uniform() * gapCells, cells);
-}
 
 bool synthesizeSide(const SynthOptions& options, const std::vector<uint8_t>& sectors,
                     uint32_t track, uint32_t side, std::vector<uint8_t>& file) {
@@ -41,7 +21,7 @@ bool synthesizeSide(const SynthOptions& options, const std::vector<uint8_t>& sec
   if (!checkIntervalRange(options.flux, longestRun(cells))) return false;
   Prng noise(Prng::derive(options.seed, track * 2 + side));
   FluxStart start;
-  start.cell = startCell(options, bytes, noise);
+  start.cell = captureStartCell(options.startMode, options.startDegrees, bytes, noise);
   start.wowPhase = 2.0 * std::numbers::pi * noise.uniform();
   VrxRecord record;
   record.sampleRate = options.flux.sampleRate;

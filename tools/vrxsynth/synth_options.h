@@ -6,17 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "common/capture_start.h"
 #include "common/disk_plan.h"
 #include "common/flux_synth.h"
 #include "common/layout.h"
 
 namespace brantor_tools {
-
-enum class StartMode {
-  kInGap,     // anywhere between the last record and the first: no sector is cut
-  kAnywhere,  // anywhere at all: the revolution boundary may cut a sector
-  kFixed,     // at `startDegrees` from the index
-};
 
 struct SynthOptions {
   Layout layout;
