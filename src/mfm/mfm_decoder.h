@@ -59,13 +59,17 @@ class MfmDecoder {
   // the window `bitWindow` in seconds. `keepRevolution` 0 keeps every
   // revolution and the tail; r keeps only the cells of revolution r (the
   // ones before it are only counted, nothing after it is converted), which
-  // is all that decode(r) needs. Replaces any earlier stream.
+  // is all that decode(r) needs: `revolutionCells` then holds the counts of
+  // revolutions 1 to r, `tailCells` is 0, and when the track has fewer than
+  // r revolutions nothing is converted at all. Replaces any earlier stream.
   void convertFlux(const FluxTrack* track, float bitWindow, uint8_t keepRevolution = 0);
 
   // Frames the cells of `revolution` (1 to 255; 0: the whole stream) into
-  // bytes, sync marks and records. Null when the revolution does not exist.
-  // REQUIRES: buildCrcTable() has run; for r > 0, revolution r was kept by
-  // the last convertFlux.
+  // bytes, sync marks and records. Null when the revolution does not exist,
+  // or was not kept by the last convertFlux (after keepRevolution r, every
+  // revolution but r, and 0, give null). Revolution 0 frames the kept cells
+  // from the start up to the end of the first stretch that hit the cap.
+  // REQUIRES: buildCrcTable() has run.
   std::unique_ptr<DecodedTrack> decode(uint8_t revolution);
 
   // Feeds one emitted byte to the record parser. Sets `recordBytesLeft` when
@@ -98,6 +102,31 @@ class MfmDecoder {
   };
   std::vector<KeptStretch> kept_;  // one per revolution, then one for the tail
   uint8_t keepRevolution_ = 0;
+  bool storing_ = false;  // whether the stretch being converted is kept
+
+  // Conversion (flux_to_cells.cc).
+  void resetStream(uint8_t keepRevolution);
+  void convertStretch(const uint64_t (&counts)[256], const uint8_t* intervals,
+                      uint32_t length, bool store);
+  uint32_t closeStretch();
+  void packInterval(uint64_t cells);
+  void packByte(uint8_t cells);
+  void packZeroBytes(uint64_t bytes);
+  void appendFinalByte();
+
+  // Framing (mfm_framer.cc).
+  bool keptStretchOf(uint8_t revolution, KeptStretch& stretch) const;
+  void frameStretch(const KeptStretch& stretch, DecodedTrack& out);
+  void emitByte(uint8_t byte, bool atSync, int32_t& recordBytesLeft, int32_t windowStart,
+                DecodedTrack& out);
+
+  // Record parser (record_parser.cc).
+  void startIdRecord(int32_t cellIndex, uint32_t byteOffset, int32_t& recordBytesLeft);
+  void startDataRecord(uint8_t mark, int32_t cellIndex, uint32_t byteOffset,
+                       int32_t& recordBytesLeft);
+  const SectorRecord* readIdByte(uint8_t byte);
+  const SectorRecord* readDataByte(uint8_t byte);
+  void finishRecord(uint8_t lowCrcByte);
 };
 
 #endif  // MFM_MFM_DECODER_H_

@@ -1,0 +1,101 @@
+// libFuzzer target for the MFM decoder: any capture and any bit window must
+// convert and decode within the storage cap, and converting one revolution
+// only must decode it exactly as a full conversion does.
+//
+// Input: 4 bytes bit window (float bits, little-endian), 4 bytes sample
+// rate, 1 byte revolution count (taken modulo 6), 2 bytes per revolution
+// length, 1 byte revolution to decode; the rest is the intervals, and what
+// the revolutions leave of them is the tail.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "input/flux_track.h"
+#include "mfm/crc16.h"
+#include "mfm/mfm_decoder.h"
+
+namespace {
+
+class Input {
+ public:
+  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  uint32_t take(size_t bytes) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < bytes && pos_ < size_; ++i) value |= uint32_t{data_[pos_++]} << (8 * i);
+    return value;
+  }
+  size_t left() const { return size_ - pos_; }
+  const uint8_t* rest() const { return data_ + pos_; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+FluxTrack trackFrom(Input& in, float& window, uint8_t& revolution) {
+  const uint32_t windowBits = in.take(4);
+  std::memcpy(&window, &windowBits, sizeof window);
+  FluxTrack track;
+  track.sampleRate = in.take(4);
+  const uint32_t count = in.take(1) % 6;
+  for (uint32_t i = 0; i < count; ++i) track.revolutionLengths.push_back(in.take(2));
+  revolution = static_cast<uint8_t>(in.take(1));
+  track.intervals.assign(in.rest(), in.rest() + in.left());
+  // Revolutions take what there is; the tail gets the remainder.
+  size_t left = track.intervals.size();
+  for (uint32_t& length : track.revolutionLengths) {
+    if (length > left) length = static_cast<uint32_t>(left);
+    left -= length;
+  }
+  track.tailLength = static_cast<uint32_t>(left);
+  return track;
+}
+
+bool sameTrack(const DecodedTrack& a, const DecodedTrack& b) {
+  if (a.bytes != b.bytes || a.markOffsets != b.markOffsets) return false;
+  if (a.records.size() != b.records.size()) return false;
+  for (size_t i = 0; i < a.records.size(); ++i) {
+    const SectorRecord& x = a.records[i];
+    const SectorRecord& y = b.records[i];
+    if (x.cellIndex != y.cellIndex || x.byteOffset != y.byteOffset || x.mark != y.mark ||
+        x.data != y.data || x.crcRead != y.crcRead || x.crcOk != y.crcOk) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  buildCrcTable();
+  Input in(data, size);
+  float window = 0;
+  uint8_t revolution = 0;
+  const FluxTrack track = trackFrom(in, window, revolution);
+
+  MfmDecoder full;
+  full.convertFlux(&track, window);
+  check(full.revolutionCells.size() == track.revolutionLengths.size());
+  for (uint32_t cells : full.revolutionCells) check(cells % 8 == 0);
+  check(full.tailCells % 8 == 0);
+  // Every stretch keeps at most the cap, plus the final byte.
+  check(full.cellBytes.size() <=
+        (track.revolutionLengths.size() + 1) * (MfmDecoder::kMaxStretchCells / 8) + 1);
+  check(full.decode(0) != nullptr);
+
+  MfmDecoder one;
+  one.convertFlux(&track, window, revolution);
+  const auto expected = full.decode(revolution);
+  const auto actual = one.decode(revolution);
+  check((expected == nullptr) == (actual == nullptr));
+  if (expected != nullptr && revolution != 0) check(sameTrack(*expected, *actual));
+  return 0;
+}

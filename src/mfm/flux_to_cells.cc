@@ -1,0 +1,176 @@
+// Flux intervals to packed bit cells: the scale, the cell count of one
+// interval, and the packing of the cells into bounded per-revolution storage.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "mfm/mfm_decoder.h"
+
+namespace {
+
+// The scale is defined by extended-precision arithmetic (64-bit significand);
+// double would round some pairs of rate and window to another float.
+static_assert(std::numeric_limits<long double>::digits >= 64,
+              "the scale needs extended precision");
+
+// The float nearest to a value at or above this is infinity: it lies halfway
+// between FLT_MAX (2^128 - 2^104) and 2^128, and the tie goes to the even
+// neighbour, which is 2^128.
+constexpr long double kFloatOverflow = 0x1p128L - 0x1p103L;
+
+// No interval count goes above this. A product this large needs a scale
+// above 2^54 (2^62 / 255); floats that large are multiples of 2^31, so the
+// product is a multiple of 8, and so is 2^62: clamping keeps the count
+// modulo 8, which is all the next revolution can see of it.
+constexpr uint64_t kCountClamp = uint64_t{1} << 62;
+
+// Where `packedCells` stops growing; a multiple of 8 like every count.
+constexpr uint64_t kMaxPackedCells = ~uint64_t{7};
+// Where a count in `revolutionCells` or `tailCells` stops growing.
+constexpr uint64_t kMaxCountedCells = 0xFFFFFFF8u;
+
+constexpr uint32_t kCellsPerByte = 8;
+
+uint64_t saturatingAdd(uint64_t a, uint64_t b) {
+  return a > kMaxPackedCells - b ? kMaxPackedCells : a + b;
+}
+
+// Rounds to float the way the hardware would, without a conversion whose
+// result falls outside the float range.
+float roundToFloat(long double value) {
+  if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
+  const float maxFloat = std::numeric_limits<float>::max();
+  const float infinity = std::numeric_limits<float>::infinity();
+  if (std::fabs(value) >= kFloatOverflow) return value > 0 ? infinity : -infinity;
+  if (value > maxFloat) return maxFloat;
+  if (value < -maxFloat) return -maxFloat;
+  return static_cast<float>(value);
+}
+
+// Every interval is one of 256 values: each is counted once per conversion,
+// not once per interval.
+void fillCounts(float scale, uint64_t (&counts)[256]) {
+  for (unsigned ticks = 0; ticks < 256; ++ticks) {
+    counts[ticks] = MfmDecoder::cellCount(scale, static_cast<uint8_t>(ticks));
+  }
+}
+
+}  // namespace
+
+float MfmDecoder::cellsPerTick(uint32_t sampleRate, float bitWindow) {
+  const long double window = bitWindow;
+  const long double infinity = std::numeric_limits<long double>::infinity();
+  // Division by zero is spelled out, as IEEE arithmetic defines it, rather
+  // than left to the language, which does not.
+  const long double secondsPerTick = sampleRate == 0 ? infinity : 1.0L / sampleRate;
+  if (std::isnan(window)) return roundToFloat(window);
+  if (window == 0) return roundToFloat(std::copysign(infinity, window));
+  return roundToFloat(secondsPerTick / window);
+}
+
+uint64_t MfmDecoder::cellCount(float cellsPerTick, uint8_t ticks) {
+  if (!std::isfinite(cellsPerTick) || cellsPerTick < 0) return 0;
+  // 24 by 8 significant bits: the product is exact in extended precision.
+  const long double cells = static_cast<long double>(cellsPerTick) * ticks;
+  if (cells >= kCountClamp) return kCountClamp;
+  return static_cast<uint64_t>(cells + 0.5L);
+}
+
+void MfmDecoder::convertFlux(const FluxTrack* track, float bitWindow, uint8_t keepRevolution) {
+  if (track == nullptr) return;
+  resetStream(keepRevolution);
+  const std::vector<uint32_t>& lengths = track->revolutionLengths;
+  if (keepRevolution > lengths.size()) {
+    appendFinalByte();
+    return;
+  }
+  uint64_t counts[256];
+  fillCounts(cellsPerTick(track->sampleRate, bitWindow), counts);
+  const uint8_t* next = track->intervals.data();
+  for (size_t i = 0; i < lengths.size(); ++i) {
+    const size_t revolution = i + 1;
+    convertStretch(counts, next, lengths[i], keepRevolution == 0 || keepRevolution == revolution);
+    next += lengths[i];
+    revolutionCells.push_back(closeStretch());
+    if (revolution == keepRevolution) break;
+  }
+  if (keepRevolution == 0) {
+    convertStretch(counts, next, track->tailLength, true);
+    tailCells = closeStretch();
+  }
+  appendFinalByte();
+}
+
+void MfmDecoder::resetStream(uint8_t keepRevolution) {
+  cellBytes.clear();
+  revolutionCells.clear();
+  kept_.clear();
+  tailCells = 0;
+  pendingCells = 0;
+  cellRegister = 0;
+  packedCells = 0;
+  keepRevolution_ = keepRevolution;
+  storing_ = false;
+}
+
+void MfmDecoder::convertStretch(const uint64_t (&counts)[256], const uint8_t* intervals,
+                                uint32_t length, bool store) {
+  storing_ = store;
+  kept_.push_back(KeptStretch{static_cast<uint32_t>(cellBytes.size()), 0});
+  for (uint32_t i = 0; i < length; ++i) packInterval(counts[intervals[i]]);
+}
+
+// Ends the stretch being converted and returns its count. The pending cells
+// stay: they open the next stretch.
+uint32_t MfmDecoder::closeStretch() {
+  kept_.back().cells =
+      storing_ ? static_cast<uint32_t>(std::min<uint64_t>(packedCells, kMaxStretchCells)) : 0;
+  const uint64_t counted = std::min(packedCells, kMaxCountedCells);
+  packedCells = 0;
+  storing_ = false;
+  return static_cast<uint32_t>(counted);
+}
+
+// Appends a 1 and cells - 1 zeros. Whatever the count, this is one byte that
+// finishes the pending cells and then whole zero bytes, so the work does not
+// depend on the count beyond the bytes stored.
+void MfmDecoder::packInterval(uint64_t cells) {
+  if (cells == 0) return;
+  const uint64_t total = pendingCells + cells;
+  if (total < kCellsPerByte) {
+    // cellRegister holds only the pending cells, so nothing is shifted out.
+    cellRegister = (cellRegister << cells) | (1u << (cells - 1));
+    pendingCells = static_cast<uint32_t>(total);
+    return;
+  }
+  const uint32_t firstByte = (cellRegister << (kCellsPerByte - pendingCells)) | (0x80u >> pendingCells);
+  packByte(static_cast<uint8_t>(firstByte));
+  const uint64_t zeros = total - kCellsPerByte;
+  packZeroBytes(zeros / kCellsPerByte);
+  pendingCells = static_cast<uint32_t>(zeros % kCellsPerByte);
+  cellRegister = 0;
+}
+
+void MfmDecoder::packByte(uint8_t cells) {
+  if (storing_ && packedCells < kMaxStretchCells) cellBytes.push_back(cells);
+  packedCells = saturatingAdd(packedCells, kCellsPerByte);
+}
+
+void MfmDecoder::packZeroBytes(uint64_t bytes) {
+  if (bytes == 0) return;
+  if (storing_ && packedCells < kMaxStretchCells) {
+    const uint64_t room = (kMaxStretchCells - packedCells) / kCellsPerByte;
+    cellBytes.insert(cellBytes.end(), static_cast<size_t>(std::min(bytes, room)), uint8_t{0});
+  }
+  // bytes <= (2^62 + 14) / 8: the product cannot wrap.
+  packedCells = saturatingAdd(packedCells, bytes * kCellsPerByte);
+}
+
+// The 0 to 7 cells still pending, left-aligned; 0x00 when there are none.
+void MfmDecoder::appendFinalByte() {
+  cellBytes.push_back(static_cast<uint8_t>(cellRegister << (kCellsPerByte - pendingCells)));
+  pendingCells = 0;
+  cellRegister = 0;
+}

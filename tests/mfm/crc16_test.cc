@@ -1,0 +1,51 @@
+#include "mfm/crc16.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint16_t crcOf(const std::vector<uint8_t>& bytes, uint16_t crc = 0xFFFF) {
+  for (uint8_t b : bytes) crc = crcStep(crc, b);
+  return crc;
+}
+
+class Crc16Test : public ::testing::Test {
+ protected:
+  void SetUp() override { buildCrcTable(); }
+};
+
+TEST_F(Crc16Test, CheckValueOfTheNineDigits) {
+  const std::string digits = "123456789";
+  EXPECT_EQ(crcOf(std::vector<uint8_t>(digits.begin(), digits.end())), 0x29B1);
+}
+
+TEST_F(Crc16Test, TableEntries) {
+  EXPECT_EQ(crcTableEntry(0), 0x0000);
+  EXPECT_EQ(crcTableEntry(1), 0x1021);
+  EXPECT_EQ(crcTableEntry(128), 0x9188);
+  EXPECT_EQ(crcTableEntry(255), 0x1EF0);
+}
+
+TEST_F(Crc16Test, BuildingAgainChangesNothing) {
+  buildCrcTable();
+  EXPECT_EQ(crcTableEntry(128), 0x9188);
+}
+
+// A record followed by its own CRC, high byte first, leaves 0.
+TEST_F(Crc16Test, IdRecordWithItsCrcGivesZero) {
+  EXPECT_EQ(crcOf({0xA1, 0xA1, 0xA1, 0xFE, 0x01, 0x00, 0x03, 0x02, 0xDA, 0xB9}), 0);
+}
+
+// The parser starts a record's CRC from the syncs' CRC and the mark.
+TEST_F(Crc16Test, PresetsAfterSyncsAndMark) {
+  EXPECT_EQ(crcOf({0xA1, 0xA1, 0xA1}), 0xCDB4);
+  EXPECT_EQ(crcOf({0xA1, 0xA1, 0xA1, 0xFE}), 0xB230);
+  EXPECT_EQ(crcOf({0xA1, 0xA1, 0xA1, 0xFB}), 0xE295);
+  EXPECT_EQ(crcOf({0xA1, 0xA1, 0xA1, 0xF8}), 0xD2F6);
+}
+
+}  // namespace
