@@ -42,9 +42,12 @@ RunResult run(const std::string& command, const ScratchDir& scratch) {
   const std::string err = scratch.path("stderr.txt");
   const int raw = std::system((command + " >" + quoted(out) + " 2>" + quoted(err)).c_str());
   RunResult result;
-  // std::system returns a wait status on POSIX; the exit code is its
-  // second byte.
-  result.status = raw == -1 ? -1 : (raw >> 8) & 0xFF;
+  // std::system returns a wait status on POSIX: the exit code in the second
+  // byte, or a signal number in the low seven bits when the program crashed,
+  // which must not pass for success.
+  if (raw == -1) result.status = -1;
+  else if ((raw & 0x7F) != 0) result.status = 128 + (raw & 0x7F);
+  else result.status = (raw >> 8) & 0xFF;
   result.out = slurp(out);
   result.err = slurp(err);
   return result;

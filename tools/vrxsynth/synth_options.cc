@@ -192,7 +192,10 @@ void printSynthUsage() {
       "Faults (T:S:R is track:side:sector; each may be given several times):\n"
       "  --bad-id-crc T:S:R       --bad-data-crc T:S:R       --deleted T:S:R (F8 mark)\n"
       "  --missing T:S:R          --extra T:S:R (sector R added after the others)\n"
-      "  --wrong-track T:S:R:C    the ID of sector R says track C\n";
+      "  --wrong-track T:S:R:C    the ID of sector R says track C\n"
+      "\n"
+      "Exit status: 0 when the capture was written, 1 when it could not be, 2 for a\n"
+      "command line it could not use.\n";
 }
 
 }  // namespace brantor_tools
