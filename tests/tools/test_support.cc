@@ -21,11 +21,16 @@ std::string slurp(const std::string& path) {
 
 ScratchDir::ScratchDir() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  // Appended piece by piece: GCC 12 at -O3 warns falsely about
+  // operator+ on a temporary string.
   std::string name = "brantor_tools";
-  if (info != nullptr) name += std::string("_") + info->test_suite_name() + "_" + info->name();
+  if (info != nullptr) {
+    name.append("_").append(info->test_suite_name());
+    name.append("_").append(info->name());
+  }
   for (char& c : name)
     if (c == '/') c = '_';
-  name += "_" + std::to_string(std::random_device{}());
+  name.append("_").append(std::to_string(std::random_device{}()));
   dir_ = std::filesystem::temp_directory_path() / name;
   std::filesystem::create_directories(dir_);
 }

@@ -114,8 +114,8 @@ const UdiTrack* findTrack(const UdiImage& image, uint32_t cylinder, uint32_t sid
 
 std::vector<uint8_t> encodeUdi(const std::vector<UdiTrack>& tracks, bool doubleSided,
                                UdiChecksum variant) {
-  std::vector<uint8_t> file = {'U', 'D', 'I', '!'};
-  file.resize(kUdiHeaderBytes, 0);
+  std::vector<uint8_t> file(kUdiHeaderBytes, 0);
+  std::memcpy(file.data(), "UDI!", 4);
   const size_t sides = doubleSided ? 2 : 1;
   file[9] = static_cast<uint8_t>(tracks.empty() ? 0 : (tracks.size() + sides - 1) / sides - 1);
   file[10] = doubleSided ? 1 : 0;
