@@ -1,5 +1,5 @@
-// Fixture builders for the decoder tests: MFM cells from data bytes, packed
-// cell bytes, and flux captures whose intervals give back chosen cells.
+// Fixture builders for the decoder tests: flux captures whose intervals
+// give back chosen cells, and comparisons of decoded tracks.
 
 #ifndef MFM_MFM_TEST_UTIL_H_
 #define MFM_MFM_TEST_UTIL_H_
@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,124 +15,9 @@
 #include "mfm/crc16.h"
 #include "mfm/mfm_decoder.h"
 #include "mfm/sector_record.h"
+#include "support/mfm_flux.h"
 
 namespace mfm_test {
-
-// One cell per element, 0 or 1, earliest first.
-using Cells = std::vector<uint8_t>;
-
-// 8 MHz samples and a 2 us window: 0.0625 cells per tick, 16 ticks a cell.
-constexpr uint32_t kRate = 8000000;
-constexpr float kWindow = 2e-6f;
-constexpr uint32_t kTicksPerCell = 16;
-
-// The sync patterns as written on disk.
-constexpr uint16_t kA1Pattern = 0x4489;
-constexpr uint16_t kC2Pattern = 0x5224;
-
-// MFM encoder: a clock cell is 1 only when the data bits on both sides of it
-// are 0. Sync patterns go in as their 16 cells, missing clock and all.
-class MfmWriter {
- public:
-  MfmWriter& bytes(std::initializer_list<uint8_t> data) {
-    for (uint8_t b : data) byte(b);
-    return *this;
-  }
-  MfmWriter& bytes(const std::vector<uint8_t>& data) {
-    for (uint8_t b : data) byte(b);
-    return *this;
-  }
-  MfmWriter& repeat(uint8_t value, size_t count) {
-    for (size_t i = 0; i < count; ++i) byte(value);
-    return *this;
-  }
-  MfmWriter& byte(uint8_t value) {
-    for (int bit = 7; bit >= 0; --bit) {
-      const bool data = (value >> bit) & 1;
-      cells_.push_back(!lastData_ && !data);
-      cells_.push_back(data);
-      lastData_ = data;
-    }
-    return *this;
-  }
-  MfmWriter& syncA1(int count = 1) {
-    for (int i = 0; i < count; ++i) pattern(kA1Pattern);
-    return *this;
-  }
-  MfmWriter& syncC2(int count = 1) {
-    for (int i = 0; i < count; ++i) pattern(kC2Pattern);
-    return *this;
-  }
-  // 16 cells exactly as given, earliest in bit 15.
-  MfmWriter& pattern(uint16_t cells) {
-    for (int bit = 15; bit >= 0; --bit) cells_.push_back((cells >> bit) & 1);
-    lastData_ = cells & 1;
-    return *this;
-  }
-  MfmWriter& cells(const Cells& raw) {
-    cells_.insert(cells_.end(), raw.begin(), raw.end());
-    if (!raw.empty()) lastData_ = raw.back();
-    return *this;
-  }
-  const Cells& cells() const { return cells_; }
-
- private:
-  Cells cells_;
-  bool lastData_ = false;
-};
-
-// The CRC a record carries: over A1 A1 A1, the mark and the record's bytes.
-inline uint16_t recordCrc(uint8_t mark, const std::vector<uint8_t>& bytes) {
-  buildCrcTable();
-  uint16_t crc = 0xFFFF;
-  for (uint8_t b : {uint8_t{0xA1}, uint8_t{0xA1}, uint8_t{0xA1}, mark}) crc = crcStep(crc, b);
-  for (uint8_t b : bytes) crc = crcStep(crc, b);
-  return crc;
-}
-
-// One record as a controller writes it: gap, 00 run, three A1 syncs, the
-// mark, the bytes and the CRC (XORed with `crcFault` to spoil it).
-inline MfmWriter& writeRecord(MfmWriter& writer, uint8_t mark, const std::vector<uint8_t>& bytes,
-                              uint16_t crcFault = 0) {
-  const uint16_t crc = recordCrc(mark, bytes) ^ crcFault;
-  writer.repeat(0x4E, 8).repeat(0x00, 12).syncA1(3).byte(mark).bytes(bytes);
-  return writer.byte(static_cast<uint8_t>(crc >> 8)).byte(static_cast<uint8_t>(crc));
-}
-
-// Earliest cell in bit 7; a partial last byte is left-aligned.
-inline std::vector<uint8_t> packCells(const Cells& cells) {
-  std::vector<uint8_t> packed((cells.size() + 7) / 8, 0);
-  for (size_t i = 0; i < cells.size(); ++i) {
-    if (cells[i]) packed[i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8));
-  }
-  return packed;
-}
-
-inline Cells unpackCells(const std::vector<uint8_t>& packed, size_t count) {
-  Cells cells;
-  for (size_t i = 0; i < count; ++i) cells.push_back((packed[i / 8] >> (7 - i % 8)) & 1);
-  return cells;
-}
-
-// The intervals that give back `cells` at `ticksPerCell`: one interval from
-// each 1 to the next (the last one to the end). The cells must begin with a
-// 1, since an interval always starts with one.
-inline std::vector<uint8_t> intervalsFor(const Cells& cells, uint32_t ticksPerCell = kTicksPerCell) {
-  std::vector<uint8_t> intervals;
-  if (cells.empty()) return intervals;
-  EXPECT_EQ(cells[0], 1) << "a cell stream made of intervals starts with a 1";
-  uint32_t run = 0;
-  for (size_t i = 0; i < cells.size(); ++i) {
-    if (cells[i] && i > 0) {
-      intervals.push_back(static_cast<uint8_t>(run * ticksPerCell));
-      run = 0;
-    }
-    ++run;
-    EXPECT_LE(run * ticksPerCell, 255u) << "cell run too long for one interval byte";
-  }
-  intervals.push_back(static_cast<uint8_t>(run * ticksPerCell));
-  return intervals;
-}
 
 // A capture from per-revolution interval lists and a tail.
 inline FluxTrack makeTrack(const std::vector<std::vector<uint8_t>>& revolutions,

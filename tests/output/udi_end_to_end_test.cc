@@ -20,59 +20,55 @@
 
 namespace {
 
-using testing_flux::MfmByte;
-
-uint16_t crc16(const std::vector<uint8_t>& bytes) {
-  uint16_t c = 0xFFFF;
-  for (uint8_t b : bytes) {
-    c ^= uint16_t(b << 8);
-    for (int i = 0; i < 8; ++i) c = (c & 0x8000) ? uint16_t((c << 1) ^ 0x1021) : uint16_t(c << 1);
-  }
-  return c;
-}
-
 // The bytes of one side as a drive writes them, and what the image must hold
 // for it: the same bytes, with the A1s of each record flagged.
 struct Side {
-  std::vector<MfmByte> written;
+  mfm_test::MfmWriter writer;
+  std::vector<uint8_t> bytes;
   std::vector<size_t> syncs;
 
-  void add(const std::vector<uint8_t>& bytes, bool sync = false) {
-    for (uint8_t b : bytes) {
-      if (sync) syncs.push_back(written.size());
-      written.push_back({b, sync});
+  void add(const std::vector<uint8_t>& more, bool sync = false) {
+    for (uint8_t b : more) {
+      if (sync) {
+        syncs.push_back(bytes.size());
+        writer.syncA1();
+      } else {
+        writer.byte(b);
+      }
+      bytes.push_back(b);
     }
   }
 
   // An ID record for (track, side, sector) with a 128-byte data record.
   void sector(uint8_t track, uint8_t side, uint8_t number, bool goodData = true) {
-    std::vector<uint8_t> id = {0xA1, 0xA1, 0xA1, 0xFE, track, side, number, 0};
-    std::vector<uint8_t> data = {0xA1, 0xA1, 0xA1, 0xFB};
-    data.resize(4 + 128, static_cast<uint8_t>(0x40 + number));
+    std::vector<uint8_t> data(128, static_cast<uint8_t>(0x40 + number));
     add(std::vector<uint8_t>(6, 0x4E));
-    addRecord(id, true);
+    addRecord(0xFE, {track, side, number, 0}, true);
     add(std::vector<uint8_t>(6, 0x4E));
-    addRecord(data, goodData);
+    addRecord(0xFB, data, goodData);
     add(std::vector<uint8_t>(6, 0x4E));
   }
 
-  void addRecord(std::vector<uint8_t> record, bool goodCrc) {
-    uint16_t crc = crc16(record) ^ (goodCrc ? 0 : 0x0101);
+  void addRecord(uint8_t mark, const std::vector<uint8_t>& record, bool goodCrc) {
+    uint16_t crc = mfm_test::recordCrc(mark, record) ^ (goodCrc ? 0 : 0x0101);
     add({0xA1, 0xA1, 0xA1}, true);
-    add(std::vector<uint8_t>(record.begin() + 3, record.end()));
+    add({mark});
+    add(record);
     add({static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)});
     // Some CRCs run into a following 4E as a C2 sync pattern; two 00 bytes
     // after every CRC keep the fixture free of such false marks.
     add({0x00, 0x00});
   }
 
-  std::vector<uint8_t> intervals() const { return testing_flux::mfmIntervals(written); }
+  std::vector<uint8_t> intervals(uint32_t ticksPerCell = mfm_test::kTicksPerCell) const {
+    return mfm_test::intervalsFor(writer.cells(), ticksPerCell);
+  }
 
   std::vector<uint8_t> block() const {
-    std::vector<uint8_t> out = {0, static_cast<uint8_t>(written.size()),
-                                static_cast<uint8_t>(written.size() >> 8)};
-    for (const MfmByte& b : written) out.push_back(b.value);
-    std::vector<uint8_t> bitmap((written.size() + 7) / 8, 0);
+    std::vector<uint8_t> out = {0, static_cast<uint8_t>(bytes.size()),
+                                static_cast<uint8_t>(bytes.size() >> 8)};
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    std::vector<uint8_t> bitmap((bytes.size() + 7) / 8, 0);
     for (size_t i : syncs) bitmap[i / 8] |= static_cast<uint8_t>(1 << (i % 8));
     out.insert(out.end(), bitmap.begin(), bitmap.end());
     return out;
@@ -118,7 +114,7 @@ TEST_F(EndToEnd, CaptureBecomesTheExactImageWithItsReport) {
   // and the tail are there to be ignored.
   for (int i = 3; i >= 0; --i) {
     std::vector<uint8_t> intervals = sides[i].intervals();
-    vrx.record(testing_flux::kSampleRate, static_cast<uint8_t>(i / 2), static_cast<uint8_t>(i % 2),
+    vrx.record(mfm_test::kRate, static_cast<uint8_t>(i / 2), static_cast<uint8_t>(i % 2),
                {intervals, {32, 32, 32}}, {48, 48});
   }
   std::string capture = dir.file("disk.vrx");
@@ -144,9 +140,8 @@ TEST_F(EndToEnd, ForcedRateAndWindowScaleTheCells) {
   // forced rate of 8 MHz and a 1 us window: 8 ticks are still one cell.
   Side side;
   side.sector(0, 0, 1);
-  std::vector<uint8_t> intervals = testing_flux::intervalsOf(testing_flux::mfmCells(side.written), 8);
   VrxBuilder vrx;
-  vrx.record(4000000, 0, 0, {intervals});
+  vrx.record(4000000, 0, 0, {side.intervals(8)});
   std::string capture = dir.file("hd.vrx");
   ASSERT_TRUE(vrx.writeFile(capture));
   std::string image = dir.file("hd.udi");
@@ -160,7 +155,7 @@ TEST_F(EndToEnd, FailuresEndWithStatusOneAndNoImage) {
   Side side;
   side.sector(0, 0, 1);
   VrxBuilder vrx;
-  vrx.record(testing_flux::kSampleRate, 0, 0, {side.intervals()});
+  vrx.record(mfm_test::kRate, 0, 0, {side.intervals()});
   std::string capture = dir.file("one.vrx");
   ASSERT_TRUE(vrx.writeFile(capture));
   std::string image = dir.file("out.udi");
@@ -218,7 +213,7 @@ TEST_F(EndToEnd, AFailedWriteLeavesNoPartialImage) {
   Side side;
   for (uint8_t s = 1; s <= 9; ++s) side.sector(0, 0, s);
   VrxBuilder vrx;
-  vrx.record(testing_flux::kSampleRate, 0, 0, {side.intervals()});
+  vrx.record(mfm_test::kRate, 0, 0, {side.intervals()});
   std::string capture = dir.file("disk.vrx");
   ASSERT_TRUE(vrx.writeFile(capture));
   std::string image = dir.file("disk.udi");

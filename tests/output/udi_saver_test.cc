@@ -17,50 +17,30 @@
 
 namespace {
 
-using testing_flux::MfmByte;
+using mfm_test::MfmWriter;
 
-std::vector<MfmByte> bytesOf(std::initializer_list<std::vector<MfmByte>> parts) {
-  std::vector<MfmByte> out;
-  for (const auto& part : parts) testing_flux::append(out, part);
-  return out;
+// An ID record and its 128-byte data record, each after four 4E bytes.
+MfmWriter& writeSector(MfmWriter& w, uint8_t track, uint8_t side, uint8_t number) {
+  const std::vector<uint8_t> id = {track, side, number, 0};
+  const std::vector<uint8_t> data(128, number);
+  for (auto [mark, bytes] : {std::pair{uint8_t{0xFE}, id}, std::pair{uint8_t{0xFB}, data}}) {
+    const uint16_t crc = mfm_test::recordCrc(mark, bytes);
+    w.repeat(0x4E, 4).syncA1(3).byte(mark).bytes(bytes);
+    w.byte(static_cast<uint8_t>(crc >> 8)).byte(static_cast<uint8_t>(crc));
+  }
+  return w.repeat(0x4E, 4);
 }
 
-std::vector<MfmByte> repeat(uint8_t value, size_t count, bool sync = false) {
-  return std::vector<MfmByte>(count, MfmByte{value, sync});
+mfm_test::Cells sectorCells(uint8_t track, uint8_t side, uint8_t number) {
+  MfmWriter w;
+  return writeSector(w, track, side, number).cells();
 }
 
-// One ID record and its 128-byte data record, CRCs as a drive writes them.
-std::vector<MfmByte> sector(uint8_t track, uint8_t side, uint8_t number, bool goodData = true) {
-  std::vector<uint8_t> id = {track, side, number, 0};
-  std::vector<uint8_t> data(128, number);
-  auto crc = [](uint8_t mark, const std::vector<uint8_t>& bytes) {
-    uint16_t c = 0xFFFF;
-    auto step = [&c](uint8_t b) {
-      c ^= uint16_t(b << 8);
-      for (int i = 0; i < 8; ++i) c = (c & 0x8000) ? uint16_t((c << 1) ^ 0x1021) : uint16_t(c << 1);
-    };
-    for (uint8_t b : {uint8_t(0xA1), uint8_t(0xA1), uint8_t(0xA1), mark}) step(b);
-    for (uint8_t b : bytes) step(b);
-    return c;
-  };
-  uint16_t idCrc = crc(0xFE, id);
-  uint16_t dataCrc = crc(0xFB, data) ^ (goodData ? 0 : 1);
-  std::vector<uint8_t> idField = id;
-  idField.push_back(uint8_t(idCrc >> 8));
-  idField.push_back(uint8_t(idCrc));
-  std::vector<uint8_t> dataField = data;
-  dataField.push_back(uint8_t(dataCrc >> 8));
-  dataField.push_back(uint8_t(dataCrc));
-  return bytesOf({repeat(0x4E, 4), repeat(0xA1, 3, true), testing_flux::plain({0xFE}),
-                  testing_flux::plain(idField), repeat(0x4E, 4), repeat(0xA1, 3, true),
-                  testing_flux::plain({0xFB}), testing_flux::plain(dataField), repeat(0x4E, 4)});
-}
-
-std::unique_ptr<FluxTrack> fluxOf(const std::vector<std::vector<MfmByte>>& revolutions) {
+std::unique_ptr<FluxTrack> fluxOf(const std::vector<mfm_test::Cells>& revolutions) {
   auto flux = std::make_unique<FluxTrack>();
-  flux->sampleRate = testing_flux::kSampleRate;
-  for (const auto& revolution : revolutions) {
-    std::vector<uint8_t> intervals = testing_flux::mfmIntervals(revolution);
+  flux->sampleRate = mfm_test::kRate;
+  for (const mfm_test::Cells& cells : revolutions) {
+    std::vector<uint8_t> intervals = mfm_test::intervalsFor(cells);
     flux->revolutionLengths.push_back(static_cast<uint32_t>(intervals.size()));
     flux->intervals.insert(flux->intervals.end(), intervals.begin(), intervals.end());
   }
@@ -69,7 +49,7 @@ std::unique_ptr<FluxTrack> fluxOf(const std::vector<std::vector<MfmByte>>& revol
 
 // A side of plain 4E bytes: 16 cells a byte, no sync.
 std::unique_ptr<FluxTrack> gapFlux(size_t bytes, size_t revolutions = 1) {
-  return fluxOf(std::vector<std::vector<MfmByte>>(revolutions, repeat(0x4E, bytes)));
+  return fluxOf(std::vector<mfm_test::Cells>(revolutions, MfmWriter().repeat(0x4E, bytes).cells()));
 }
 
 class UdiSaverTest : public ::testing::Test {
@@ -107,8 +87,8 @@ TEST(UdiCrc32, KnownAnswers) {
 }
 
 TEST_F(UdiSaverTest, WritesHeaderBlocksBitmapAndChecksum) {
-  tracks.place(0, 0, fluxOf({sector(0, 0, 1)}));
-  tracks.place(0, 1, fluxOf({sector(0, 1, 1)}));
+  tracks.place(0, 0, fluxOf({sectorCells(0, 0, 1)}));
+  tracks.place(0, 1, fluxOf({sectorCells(0, 1, 1)}));
   tracks.place(1, 0, gapFlux(10));
   tracks.place(1, 1, fluxOf({{}}));  // a revolution with no intervals
   ASSERT_TRUE(save()) << stderrText;
@@ -154,7 +134,7 @@ TEST_F(UdiSaverTest, WritesHeaderBlocksBitmapAndChecksum) {
 }
 
 TEST_F(UdiSaverTest, SyncMarkAtByteNineSetsBitOneOfBitmapByteOne) {
-  tracks.place(0, 0, fluxOf({bytesOf({repeat(0x4E, 9), repeat(0xA1, 1, true), repeat(0x00, 6)})}));
+  tracks.place(0, 0, fluxOf({MfmWriter().repeat(0x4E, 9).syncA1().repeat(0x00, 6).cells()}));
   ASSERT_TRUE(save()) << stderrText;
   UdiImage image = parseUdi(readFileBytes(output));
   ASSERT_EQ(image.blocks.size(), 1u);
@@ -226,9 +206,9 @@ TEST_F(UdiSaverTest, FailuresWriteNoFileAndLeaveAnOldOneUntouched) {
       {"side 1 of track 5 absent", 1,
        [](TrackTable& t) {
          for (int i = 0; i < 8; ++i) {
-           t.place(static_cast<uint8_t>(i), 0, fluxOf({sector(uint8_t(i), 0, 1)}));
+           t.place(static_cast<uint8_t>(i), 0, fluxOf({sectorCells(uint8_t(i), 0, 1)}));
            uint8_t readTrack = i == 2 ? 9 : uint8_t(i);
-           if (i != 5) t.place(static_cast<uint8_t>(i), 1, fluxOf({sector(readTrack, 1, 1)}));
+           if (i != 5) t.place(static_cast<uint8_t>(i), 1, fluxOf({sectorCells(readTrack, 1, 1)}));
          }
        },
        "TracksAnalyser: Track number mismatch: physical trk2, read 9\n"
@@ -250,7 +230,7 @@ TEST_F(UdiSaverTest, FailuresWriteNoFileAndLeaveAnOldOneUntouched) {
 
 TEST_F(UdiSaverTest, RefusesASideTooLongForABlock) {
   tracks.place(0, 0, gapFlux(4));
-  tracks.place(1, 0, fluxOf({sector(1, 0, 1)}));
+  tracks.place(1, 0, fluxOf({sectorCells(1, 0, 1)}));
   // A window far below the cells of the capture: every interval becomes
   // hundreds of thousands of cells.
   settings.bitWindow = 1e-11f;
