@@ -8,7 +8,9 @@ namespace {
 
 // Cells 0100 0100 1000 1001: data bits A1 (1010 0001) with the clock cell
 // between data bits 3 and 2, both 0, missing; written before ID and data
-// marks. Regular MFM never leaves that clock out, so data cannot fake it.
+// marks. Data written in MFM never leaves that clock out, but read across
+// byte boundaries it can still form either pattern (a CRC byte running into
+// a 4E gap, for one); such a false sync is framed like a true one.
 constexpr uint16_t kSyncA1 = 0x4489;
 // Cells 0101 0010 0010 0100: data bits C2 (1100 0010) with the clock cell
 // between data bits 4 and 3 missing; written before the index mark.
