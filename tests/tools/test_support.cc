@@ -1,60 +1,22 @@
 #include "test_support.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <random>
-#include <sstream>
+#include <utility>
 
 #include <gtest/gtest.h>
 
+#include "support/process.h"
+
 namespace brantor_tools::testing {
-namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-}  // namespace
-
-ScratchDir::ScratchDir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  // Appended piece by piece: GCC 12 at -O3 warns falsely about
-  // operator+ on a temporary string.
-  std::string name = "brantor_tools";
-  if (info != nullptr) {
-    name.append("_").append(info->test_suite_name());
-    name.append("_").append(info->name());
-  }
-  for (char& c : name)
-    if (c == '/') c = '_';
-  name.append("_").append(std::to_string(std::random_device{}()));
-  dir_ = std::filesystem::temp_directory_path() / name;
-  std::filesystem::create_directories(dir_);
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
-RunResult run(const std::string& command, const ScratchDir& scratch) {
-  const std::string out = scratch.path("stdout.txt");
-  const std::string err = scratch.path("stderr.txt");
-  const int raw = std::system((command + " >" + quoted(out) + " 2>" + quoted(err)).c_str());
+RunResult run(const std::string& command, const ScratchDir&) {
+  ProcessResult child = runProcess({"/bin/sh", "-c", command});
   RunResult result;
-  // std::system returns a wait status on POSIX: the exit code in the second
-  // byte, or a signal number in the low seven bits when the program crashed,
-  // which must not pass for success.
-  if (raw == -1) result.status = -1;
-  else if ((raw & 0x7F) != 0) result.status = 128 + (raw & 0x7F);
-  else result.status = (raw >> 8) & 0xFF;
-  result.out = slurp(out);
-  result.err = slurp(err);
+  // A program that crashed must not pass for one that succeeded.
+  result.status = child.signal != 0 ? 128 + child.signal : child.exitStatus;
+  result.out = std::move(child.out);
+  result.err = std::move(child.err);
   return result;
 }
 

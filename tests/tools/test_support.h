@@ -4,7 +4,6 @@
 #define TESTS_TOOLS_TEST_SUPPORT_H_
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,20 +11,14 @@
 #include "common/layout.h"
 #include "common/track_bytes.h"
 #include "common/udi_image.h"
+#include "support/temp_dir.h"
 
 namespace brantor_tools::testing {
 
 // A fresh directory, removed with everything in it when the test ends.
-class ScratchDir {
+class ScratchDir : public TempDir {
  public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
- private:
-  std::filesystem::path dir_;
+  std::string path(const std::string& name) const { return file(name); }
 };
 
 struct RunResult {
