@@ -59,22 +59,19 @@ void MfmDecoder::frameStretch(const KeptStretch& stretch, DecodedTrack& out) {
   uint32_t frameCells = 0;
   uint8_t dataByte = 0;
   int32_t recordBytesLeft = 0;
-  int32_t position = 0;
-  for (uint32_t i = 0; i < byteCount; ++i) {
-    const uint32_t octet = cells[i];
-    for (int bit = 7; bit >= 0; --bit, ++position) {
-      const uint32_t cell = (octet >> bit) & 1u;
-      syncWindow = static_cast<uint16_t>((syncWindow << 1) | cell);
-      // Clock and data cells alternate; the frame's 2nd, 4th, ... 16th are data.
-      if (frameCells & 1u) dataByte = static_cast<uint8_t>((dataByte << 1) | cell);
-      ++frameCells;
-      const bool atSync =
-          recordBytesLeft == 0 && (syncWindow == kSyncA1 || syncWindow == kSyncC2);
-      if (!atSync && frameCells != kCellsPerFrame) continue;
-      if (atSync) out.markOffsets.push_back(static_cast<uint16_t>(out.bytes.size()));
-      emitByte(dataByte, atSync, recordBytesLeft, position - kWindowLag, out);
-      frameCells = 0;
-    }
+  const uint32_t cellCount = byteCount * 8;
+  for (uint32_t c = 0; c < cellCount; ++c) {
+    const uint32_t cell = (cells[c >> 3] >> (7 - (c & 7))) & 1u;
+    syncWindow = static_cast<uint16_t>((syncWindow << 1) | cell);
+    // Clock and data cells alternate; the frame's 2nd, 4th, ... 16th are data.
+    if (frameCells & 1u) dataByte = static_cast<uint8_t>((dataByte << 1) | cell);
+    ++frameCells;
+    const bool atSync =
+        recordBytesLeft == 0 && (syncWindow == kSyncA1 || syncWindow == kSyncC2);
+    if (!atSync && frameCells != kCellsPerFrame) continue;
+    if (atSync) out.markOffsets.push_back(static_cast<uint16_t>(out.bytes.size()));
+    emitByte(dataByte, atSync, recordBytesLeft, static_cast<int32_t>(c) - kWindowLag, out);
+    frameCells = 0;
   }
 }
 
