@@ -37,7 +37,8 @@ std::unique_ptr<DecodedTrack> MfmDecoder::decode(uint8_t revolution) {
 bool MfmDecoder::keptStretchOf(uint8_t revolution, KeptStretch& stretch) const {
   if (keepRevolution_ != 0 && revolution != keepRevolution_) return false;
   if (revolution > 0) {
-    if (revolution > revolutionCells.size()) return false;
+    // kept_ is checked too: the counts are public and may say more.
+    if (revolution > revolutionCells.size() || revolution > kept_.size()) return false;
     stretch = kept_[revolution - 1u];
     return true;
   }

@@ -37,7 +37,9 @@ bool isRegularFile(std::FILE* file) {
 bool outputIsAnInput(const Settings& settings) {
   const fs::path output(settings.outputFileName);
   std::error_code error;
-  if (!fs::exists(output, error)) return false;
+  // Only a file the loader could have read is worth guarding; a directory
+  // as output fails to open like any other name that cannot be created.
+  if (!fs::is_regular_file(output, error)) return false;
   for (const std::string& input : settings.inputPaths) {
     if (sameFile(input, output)) return true;
     if (fs::is_directory(input, error) && directoryHolds(input, output)) return true;

@@ -10,7 +10,7 @@
 
 struct Settings;
 
-// Whether writing `outputFileName` would overwrite one of the input files
+// Whether `outputFileName` is a regular file that is one of the input files
 // (given directly, or found in a directory given as input).
 bool outputIsAnInput(const Settings& settings);
 

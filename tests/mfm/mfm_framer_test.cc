@@ -245,6 +245,9 @@ TEST(DecodeTest, EmptyRevolutionsGiveEmptyTracks) {
   EXPECT_EQ(unconverted.decode(1), nullptr);
   ASSERT_NE(unconverted.decode(0), nullptr);
   EXPECT_TRUE(unconverted.decode(0)->bytes.empty());
+  // Counts set by hand, with no stream behind them, still find nothing.
+  unconverted.revolutionCells = {8};
+  EXPECT_EQ(unconverted.decode(1), nullptr);
 }
 
 // A revolution that ends inside a record leaves the parser mid-record; the

@@ -186,16 +186,17 @@ TEST_F(EndToEnd, FailuresEndWithStatusOneAndNoImage) {
   }
 }
 
-// Runs the program with files limited to `limit` bytes and SIGXFSZ ignored,
-// so that writing a larger image fails as on a full disk. Standard error
-// goes to `errFile`. Returns the exit status, or -1.
+// Runs the program with files limited to `limit` bytes, so that writing a
+// larger image fails as on a full disk (the kernel's SIGXFSZ left at its
+// default, which kills). Standard error goes to `errFile`. Returns the exit
+// status, or -1 when the program did not exit by itself.
 int runWithFileSizeLimit(const std::vector<std::string>& words, rlim_t limit,
                          const std::string& errFile) {
   pid_t child = fork();
   if (child == 0) {
     struct rlimit fileSize = {limit, limit};
     setrlimit(RLIMIT_FSIZE, &fileSize);
-    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGXFSZ, SIG_DFL);
     int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, 2);
     std::vector<char*> argv;

@@ -274,6 +274,13 @@ TEST_F(UdiSaverTest, RefusesToOverwriteAnInputFile) {
   EXPECT_FALSE(save());
   kept = readFileBytes(capture);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "capture");
+
+  // A directory given as input is no file to guard: it cannot be created.
+  settings.inputPaths = {dir.path()};
+  output = dir.path();
+  EXPECT_FALSE(save());
+  EXPECT_EQ(stderrText, "TracksAnalyser: No data found at track 0 side 0\n"
+                        "UDI: Cannot create output file " + dir.path() + "\n");
 }
 
 }  // namespace
