@@ -90,15 +90,17 @@ FluxTrack captureOf(const std::vector<uint8_t>& cells) {
   std::uniform_int_distribution<int> jitter(-kJitterTicks, kJitterTicks);
   FluxTrack track;
   track.sampleRate = kSampleRate;
+  std::vector<uint8_t> intervals;
   int run = 0;
   for (size_t i = 0; i <= cells.size(); ++i) {
     if (i == cells.size() || (cells[i] && i > 0)) {
-      track.intervals.push_back(static_cast<uint8_t>(run * kTicksPerCell + jitter(random)));
+      intervals.push_back(static_cast<uint8_t>(run * kTicksPerCell + jitter(random)));
       run = 0;
     }
     ++run;
   }
-  track.revolutionLengths.push_back(static_cast<uint32_t>(track.intervals.size()));
+  track.revolutionLengths.push_back(static_cast<uint32_t>(intervals.size()));
+  track.intervals = std::move(intervals);
   return track;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "input/flux_track.h"
 #include "mfm/crc16.h"
@@ -43,7 +44,7 @@ FluxTrack trackFrom(Input& in, float& window, uint8_t& revolution) {
   const uint32_t count = in.take(1) % 6;
   for (uint32_t i = 0; i < count; ++i) track.revolutionLengths.push_back(in.take(2));
   revolution = static_cast<uint8_t>(in.take(1));
-  track.intervals.assign(in.rest(), in.rest() + in.left());
+  track.intervals = std::vector<uint8_t>(in.rest(), in.rest() + in.left());
   // Revolutions take what there is; the tail gets the remainder.
   size_t left = track.intervals.size();
   for (uint32_t& length : track.revolutionLengths) {

@@ -14,9 +14,11 @@
 #include <memory>
 #include <vector>
 
+#include "input/flux_intervals.h"
+
 struct FluxTrack {
   uint32_t sampleRate = 0;  // ticks per second
-  std::vector<uint8_t> intervals;
+  FluxIntervals intervals;
   std::vector<uint32_t> revolutionLengths;  // interval bytes per revolution
   uint32_t tailLength = 0;                  // interval bytes after the last revolution
 };

@@ -1,14 +1,12 @@
 #include "input/vrx_loader.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <optional>
 
 #include "cli/settings.h"
+#include "input/capture_reader.h"
 #include "input/flux_track.h"
 
 namespace {
@@ -17,25 +15,6 @@ constexpr size_t kHeaderSize = 11;
 constexpr size_t kMaxRevolutions = 255;
 
 using StagingTable = std::array<std::unique_ptr<FluxTrack>, kTrackSlots>;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-// The open file and how many of its bytes are still unread. The count lets
-// a record's declared lengths be checked before anything is sized by them,
-// so no header can make the loader allocate more than the file holds.
-struct VrxFile {
-  FileHandle handle;
-  uint64_t bytesLeft = 0;
-
-  bool read(void* buffer, size_t n) {
-    if (!ImgLoader::readExact(handle.get(), buffer, n)) return false;
-    bytesLeft = n < bytesLeft ? bytesLeft - n : 0;
-    return true;
-  }
-};
 
 uint32_t littleEndian32(const uint8_t* bytes) {
   return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
@@ -46,7 +25,7 @@ enum class RecordRead { complete, end, fault };
 
 // Reads the lengths and the intervals that follow a header into `flux`.
 // False when the file ends before all of them (nothing printed).
-bool readBody(VrxFile& file, uint8_t revolutions, FluxTrack& flux) {
+bool readBody(CaptureReader& file, uint8_t revolutions, FluxTrack& flux) {
   std::array<uint8_t, 4 * kMaxRevolutions> lengthBytes;
   uint8_t tailBytes[4];
   if (!file.read(lengthBytes.data(), 4u * revolutions) || !file.read(tailBytes, 4)) {
@@ -58,13 +37,11 @@ bool readBody(VrxFile& file, uint8_t revolutions, FluxTrack& flux) {
     flux.revolutionLengths.push_back(littleEndian32(&lengthBytes[4 * i]));
     total += flux.revolutionLengths.back();  // at most 256 * (2^32 - 1): no wrap
   }
-  if (total > file.bytesLeft || total > flux.intervals.max_size()) return false;
-  flux.intervals.resize(static_cast<size_t>(total));
-  return file.read(flux.intervals.data(), flux.intervals.size());
+  return file.take(total, flux.intervals);
 }
 
 // Reads one record into `staging`, replacing an earlier one of its slot.
-RecordRead readRecord(VrxFile& file, const std::string& path, const Settings& settings,
+RecordRead readRecord(CaptureReader& file, const std::string& path, const Settings& settings,
                       StagingTable& staging) {
   uint8_t header[kHeaderSize];
   if (!file.read(header, kHeaderSize)) return RecordRead::end;
@@ -86,25 +63,16 @@ RecordRead readRecord(VrxFile& file, const std::string& path, const Settings& se
   return RecordRead::complete;
 }
 
-// The file with its size taken once; null when it cannot be opened.
-std::optional<VrxFile> openVrx(const std::string& path) {
-  FileHandle handle(std::fopen(path.c_str(), "rb"));
-  struct stat status;
-  if (!handle || ::fstat(fileno(handle.get()), &status) != 0) return std::nullopt;
-  uint64_t size = status.st_size > 0 ? static_cast<uint64_t>(status.st_size) : 0;
-  return VrxFile{std::move(handle), size};
-}
-
 }  // namespace
 
 bool VRX_Loader::loadFile(const std::string& path, const Settings& settings,
                           TrackTable& tracks) {
-  std::optional<VrxFile> file = openVrx(path);
-  if (!file) return false;
+  CaptureReader file;
+  if (!file.open(path)) return false;
   StagingTable staging;
   bool anyRecord = false;
   RecordRead result;
-  while ((result = readRecord(*file, path, settings, staging)) == RecordRead::complete) {
+  while ((result = readRecord(file, path, settings, staging)) == RecordRead::complete) {
     anyRecord = true;
   }
   if (result == RecordRead::fault || !anyRecord) return false;

@@ -24,11 +24,13 @@ inline FluxTrack makeTrack(const std::vector<std::vector<uint8_t>>& revolutions,
                            const std::vector<uint8_t>& tail = {}, uint32_t rate = kRate) {
   FluxTrack track;
   track.sampleRate = rate;
+  std::vector<uint8_t> intervals;
   for (const auto& revolution : revolutions) {
-    track.intervals.insert(track.intervals.end(), revolution.begin(), revolution.end());
+    intervals.insert(intervals.end(), revolution.begin(), revolution.end());
     track.revolutionLengths.push_back(static_cast<uint32_t>(revolution.size()));
   }
-  track.intervals.insert(track.intervals.end(), tail.begin(), tail.end());
+  intervals.insert(intervals.end(), tail.begin(), tail.end());
+  track.intervals = std::move(intervals);
   track.tailLength = static_cast<uint32_t>(tail.size());
   return track;
 }

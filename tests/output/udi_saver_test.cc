@@ -39,11 +39,13 @@ mfm_test::Cells sectorCells(uint8_t track, uint8_t side, uint8_t number) {
 std::unique_ptr<FluxTrack> fluxOf(const std::vector<mfm_test::Cells>& revolutions) {
   auto flux = std::make_unique<FluxTrack>();
   flux->sampleRate = mfm_test::kRate;
+  std::vector<uint8_t> all;
   for (const mfm_test::Cells& cells : revolutions) {
     std::vector<uint8_t> intervals = mfm_test::intervalsFor(cells);
     flux->revolutionLengths.push_back(static_cast<uint32_t>(intervals.size()));
-    flux->intervals.insert(flux->intervals.end(), intervals.begin(), intervals.end());
+    all.insert(all.end(), intervals.begin(), intervals.end());
   }
+  flux->intervals = std::move(all);
   return flux;
 }
 

@@ -1,0 +1,56 @@
+// A regular file mapped read-only into memory, so that a capture's interval
+// bytes are used where they lie instead of being copied.
+//
+// A page of a mapping is only read when first touched, and a page that
+// cannot be delivered then (the file shrank after it was mapped, or the
+// disk failed) raises SIGBUS instead of failing a read. `fetch` touches
+// pages under a guard that turns that signal into a false result, so the
+// loader sees such a fault as a short read, as it would without a mapping.
+
+#ifndef INPUT_MAPPED_FILE_H_
+#define INPUT_MAPPED_FILE_H_
+
+#include <csignal>
+#include <cstdint>
+#include <memory>
+
+class MappedFile {
+ public:
+  // Maps `size` bytes of the open file `descriptor`. Null when they cannot
+  // be mapped (0 bytes, more than the address space, or a file the system
+  // does not map); the caller then reads the file instead.
+  static std::shared_ptr<const MappedFile> map(int descriptor, uint64_t size);
+
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  const uint8_t* data() const { return data_; }
+  uint64_t size() const { return size_; }
+
+  // Touches every page of bytes [offset, offset + n), which must lie in the
+  // mapping. False when one of them cannot be read. REQUIRES: a FetchGuard
+  // lives; without one, such a page ends the process.
+  bool fetch(uint64_t offset, uint64_t n) const;
+
+  // While one lives, a page that cannot be read makes `fetch` return false.
+  // Restores the signal's previous handling when destroyed.
+  class FetchGuard {
+   public:
+    FetchGuard();
+    ~FetchGuard();
+    FetchGuard(const FetchGuard&) = delete;
+    FetchGuard& operator=(const FetchGuard&) = delete;
+
+   private:
+    struct sigaction previous_;
+  };
+
+ private:
+  MappedFile(const uint8_t* data, uint64_t size) : data_(data), size_(size) {}
+
+  const uint8_t* data_;
+  uint64_t size_;
+};
+
+#endif  // INPUT_MAPPED_FILE_H_
