@@ -1,5 +1,7 @@
 // Cells to MFM bytes: framing by 16 cells, re-aligned at every sync pattern.
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
 #include "mfm/mfm_decoder.h"
@@ -20,6 +22,46 @@ constexpr uint16_t kSyncC2 = 0x5224;
 constexpr uint32_t kCellsPerFrame = 16;
 // windowStart trails the cell being read by the width of the window less one.
 constexpr int32_t kWindowLag = 15;
+
+// The 16 cells from cell `c` on, the earliest in bit 15.
+// REQUIRES: c + 16 <= 8 * byteCount.
+uint16_t framedCells(const uint8_t* cells, uint32_t byteCount, uint32_t c) {
+  const uint32_t at = c >> 3;
+  const uint32_t third = at + 2 < byteCount ? cells[at + 2] : 0u;
+  const uint32_t bits = uint32_t{cells[at]} << 16 | uint32_t{cells[at + 1]} << 8 | third;
+  return static_cast<uint16_t>(bits >> (8 - (c & 7)));
+}
+
+// The data cells of a frame (bits 14, 12, ... 0) as a byte, earliest first.
+uint8_t dataCellsOf(uint16_t frame) {
+  uint32_t x = frame & 0x5555u;
+  x = (x | (x >> 1)) & 0x3333u;
+  x = (x | (x >> 2)) & 0x0F0Fu;
+  x = (x | (x >> 4)) & 0x00FFu;
+  return static_cast<uint8_t>(x);
+}
+
+// Whether a sync pattern ends at one of the 16 cells of `frame`, given the
+// 16 cells before it. Every window that ends there holds all of the
+// window's last byte or all of the frame's first one; a cheap look at those
+// two bytes rules most frames out before the windows are compared.
+bool syncEndsIn(uint16_t before, uint16_t frame) {
+  static constexpr auto kMayHoldSync = [] {
+    std::array<bool, 256> table{};
+    for (uint16_t pattern : {kSyncA1, kSyncC2}) {
+      for (int shift = 0; shift <= 8; ++shift) table[(pattern >> shift) & 0xFF] = true;
+    }
+    return table;
+  }();
+  if (!kMayHoldSync[before & 0xFF] && !kMayHoldSync[frame >> 8]) return false;
+  const uint32_t cells = uint32_t{before} << 16 | frame;
+  bool found = false;
+  for (int end = 0; end < 16; ++end) {
+    const uint16_t window = static_cast<uint16_t>(cells >> (15 - end));
+    found |= window == kSyncA1 || window == kSyncC2;
+  }
+  return found;
+}
 
 }  // namespace
 
@@ -56,12 +98,28 @@ bool MfmDecoder::keptStretchOf(uint8_t revolution, KeptStretch& stretch) const {
 void MfmDecoder::frameStretch(const KeptStretch& stretch, DecodedTrack& out) {
   const uint8_t* cells = cellBytes.data() + stretch.firstByte;
   const uint32_t byteCount = stretch.cells / 8;
+  const uint32_t cellCount = byteCount * 8;
+  // Room for a whole track of bytes and marks up front: growing the arrays
+  // would touch fresh memory twice.
+  out.bytes.reserve(cellCount / kCellsPerFrame + 1);
   uint16_t syncWindow = 0;
   uint32_t frameCells = 0;
   uint8_t dataByte = 0;
   int32_t recordBytesLeft = 0;
-  const uint32_t cellCount = byteCount * 8;
-  for (uint32_t c = 0; c < cellCount; ++c) {
+  uint32_t c = 0;
+  while (c < cellCount) {
+    // A whole frame at once when it starts here and no sync can end inside
+    // it: what the loop below would do cell by cell, in a few operations.
+    if (frameCells == 0 && c + kCellsPerFrame <= cellCount) {
+      const uint16_t frame = framedCells(cells, byteCount, c);
+      if (recordBytesLeft > 0 || !syncEndsIn(syncWindow, frame)) {
+        syncWindow = frame;
+        dataByte = dataCellsOf(frame);
+        emitByte(dataByte, false, recordBytesLeft, static_cast<int32_t>(c), out);
+        c += kCellsPerFrame;
+        continue;
+      }
+    }
     const uint32_t cell = (cells[c >> 3] >> (7 - (c & 7))) & 1u;
     syncWindow = static_cast<uint16_t>((syncWindow << 1) | cell);
     // Clock and data cells alternate; the frame's 2nd, 4th, ... 16th are data.
@@ -69,10 +127,12 @@ void MfmDecoder::frameStretch(const KeptStretch& stretch, DecodedTrack& out) {
     ++frameCells;
     const bool atSync =
         recordBytesLeft == 0 && (syncWindow == kSyncA1 || syncWindow == kSyncC2);
-    if (!atSync && frameCells != kCellsPerFrame) continue;
-    if (atSync) out.markOffsets.push_back(static_cast<uint16_t>(out.bytes.size()));
-    emitByte(dataByte, atSync, recordBytesLeft, static_cast<int32_t>(c) - kWindowLag, out);
-    frameCells = 0;
+    if (atSync || frameCells == kCellsPerFrame) {
+      if (atSync) out.markOffsets.push_back(static_cast<uint16_t>(out.bytes.size()));
+      emitByte(dataByte, atSync, recordBytesLeft, static_cast<int32_t>(c) - kWindowLag, out);
+      frameCells = 0;
+    }
+    ++c;
   }
 }
 

@@ -1,0 +1,145 @@
+// The framer takes whole frames at once where no sync can end; these tests
+// hold it to a plain cell-by-cell framing of the same cells, on random
+// tracks full of syncs, records, damage and stray cells.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "input/flux_track.h"
+#include "mfm/crc16.h"
+#include "mfm/mfm_decoder.h"
+#include "mfm/mfm_test_util.h"
+
+namespace {
+
+using mfm_test::Cells;
+using mfm_test::MfmWriter;
+
+// Frames `cells` one cell at a time: a byte every 16 cells, a sync byte
+// whenever the last 16 cells form a sync pattern outside a record.
+DecodedTrack frameCellByCell(const Cells& cells) {
+  MfmDecoder parser;
+  DecodedTrack out;
+  uint16_t window = 0;
+  uint32_t frameCells = 0;
+  uint8_t dataByte = 0;
+  int32_t recordBytesLeft = 0;
+  for (size_t c = 0; c < cells.size(); ++c) {
+    window = static_cast<uint16_t>((window << 1) | cells[c]);
+    if (frameCells % 2 == 1) dataByte = static_cast<uint8_t>((dataByte << 1) | cells[c]);
+    ++frameCells;
+    const bool atSync = recordBytesLeft == 0 &&
+                        (window == mfm_test::kA1Pattern || window == mfm_test::kC2Pattern);
+    if (!atSync && frameCells < 16) continue;
+    if (atSync) out.markOffsets.push_back(static_cast<uint16_t>(out.bytes.size()));
+    out.bytes.push_back(dataByte);
+    if (recordBytesLeft > 0) --recordBytesLeft;
+    const SectorRecord* record =
+        parser.parseByte(dataByte, atSync, recordBytesLeft, static_cast<int32_t>(c) - 15,
+                         static_cast<uint32_t>(out.bytes.size()));
+    if (record != nullptr) out.records.push_back(*record);
+    frameCells = 0;
+  }
+  return out;
+}
+
+// A track a disk could hold, or a damaged one: gaps, C2 and A1 syncs, ID and
+// data records of every size code (some with bad CRCs or cut short), stray
+// cells that shift the framing, and runs of random cells.
+Cells randomTrack(std::mt19937& random) {
+  MfmWriter writer;
+  writer.cells({1});
+  auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  auto bytes = [&](size_t n) {
+    std::vector<uint8_t> out(n);
+    for (auto& b : out) b = static_cast<uint8_t>(random());
+    return out;
+  };
+  const int pieces = 5 + static_cast<int>(pick(60));
+  for (int i = 0; i < pieces; ++i) {
+    switch (pick(9)) {
+      case 0: writer.repeat(0x4E, 1 + pick(60)); break;
+      case 1: writer.repeat(0x00, 1 + pick(14)).syncC2(1 + static_cast<int>(pick(3))).byte(0xFC); break;
+      case 2: {
+        const uint8_t sizeCode = static_cast<uint8_t>(pick(5));
+        mfm_test::writeRecord(writer, kIdMark,
+                              {static_cast<uint8_t>(pick(80)), static_cast<uint8_t>(pick(2)),
+                               static_cast<uint8_t>(pick(20)), sizeCode},
+                              pick(6) == 0 ? 1 : 0);
+        if (sizeCode < 4) {
+          const uint8_t mark = pick(4) == 0 ? kDeletedDataMark : kDataMark;
+          mfm_test::writeRecord(writer, mark, bytes(sectorSize(sizeCode)), pick(6) == 0 ? 0x100 : 0);
+        }
+        break;
+      }
+      case 3: writer.syncA1(1 + static_cast<int>(pick(4))).bytes(bytes(pick(8))); break;
+      case 4: {
+        Cells stray(1 + pick(15));
+        for (auto& cell : stray) cell = static_cast<uint8_t>(pick(2));
+        writer.cells(stray);
+        break;
+      }
+      case 5: {
+        Cells noise(16 + pick(400));
+        for (auto& cell : noise) cell = static_cast<uint8_t>(pick(3) == 0);
+        writer.cells(noise);
+        break;
+      }
+      case 6: writer.pattern(pick(2) ? mfm_test::kA1Pattern : mfm_test::kC2Pattern).cells({0, 1}); break;
+      case 7: writer.bytes(bytes(1 + pick(30))); break;
+      default: writer.repeat(0x00, 1 + pick(20)).syncA1(3).byte(static_cast<uint8_t>(pick(256))); break;
+    }
+  }
+  // Intervals need a 1 at the end of every run: end on one.
+  return writer.cells({1}).cells();
+}
+
+void expectSameRecords(const std::vector<SectorRecord>& got, const std::vector<SectorRecord>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].cellIndex, want[i].cellIndex) << "record " << i;
+    EXPECT_EQ(got[i].byteOffset, want[i].byteOffset) << "record " << i;
+    EXPECT_EQ(got[i].mark, want[i].mark) << "record " << i;
+    EXPECT_EQ(got[i].track, want[i].track) << "record " << i;
+    EXPECT_EQ(got[i].side, want[i].side) << "record " << i;
+    EXPECT_EQ(got[i].sector, want[i].sector) << "record " << i;
+    EXPECT_EQ(got[i].sizeCode, want[i].sizeCode) << "record " << i;
+    EXPECT_EQ(got[i].data, want[i].data) << "record " << i;
+    EXPECT_EQ(got[i].crcRead, want[i].crcRead) << "record " << i;
+    EXPECT_EQ(got[i].crcComputed, want[i].crcComputed) << "record " << i;
+    EXPECT_EQ(got[i].crcOk, want[i].crcOk) << "record " << i;
+  }
+}
+
+TEST(FramingModelTest, WholeFramesDecodeAsCellByCellOnRandomTracks) {
+  buildCrcTable();
+  std::mt19937 random(2026);
+  size_t records = 0, syncs = 0;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // 4 ticks a cell: runs of up to 63 cells fit one interval byte.
+    const FluxTrack track =
+        mfm_test::makeTrack({mfm_test::intervalsFor(randomTrack(random), 4)}, {}, 2000000);
+    MfmDecoder decoder;
+    decoder.convertFlux(&track, 2e-6f, 1);
+    const std::unique_ptr<DecodedTrack> got = decoder.decode(1);
+    ASSERT_NE(got, nullptr);
+    // The model frames the very cells the decoder kept.
+    const Cells kept = mfm_test::unpackCells(decoder.cellBytes, decoder.revolutionCells[0]);
+    const DecodedTrack want = frameCellByCell(kept);
+    ASSERT_EQ(got->bytes, want.bytes);
+    ASSERT_EQ(got->markOffsets, want.markOffsets);
+    expectSameRecords(got->records, want.records);
+    records += want.records.size();
+    syncs += want.markOffsets.size();
+  }
+  // The random tracks must exercise what they are meant to.
+  EXPECT_GT(records, 1000u);
+  EXPECT_GT(syncs, 5000u);
+}
+
+}  // namespace
