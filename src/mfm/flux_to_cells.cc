@@ -119,7 +119,55 @@ void MfmDecoder::convertStretch(const uint64_t (&counts)[256], const uint8_t* in
                                 uint32_t length, bool store) {
   storing_ = store;
   kept_.push_back(KeptStretch{static_cast<uint32_t>(cellBytes.size()), 0});
-  for (uint32_t i = 0; i < length; ++i) packInterval(counts[intervals[i]]);
+  uint32_t i = 0;
+  while (i < length) {
+    i += store ? packShortIntervals<true>(counts, intervals + i, length - i)
+               : packShortIntervals<false>(counts, intervals + i, length - i);
+    // What the fast loop leaves: an interval of 0 or more than 32 cells, or
+    // the cells close to the storage cap.
+    if (i < length) packInterval(counts[intervals[i++]]);
+  }
+}
+
+// Packs up to kShortRun intervals while each is 1 to 32 cells long, 32
+// cells at a time through a 64-bit register; returns how many it packed.
+// Does the same as packInterval for each, with the work per interval fixed.
+template <bool kStore>
+uint32_t MfmDecoder::packShortIntervals(const uint64_t (&counts)[256], const uint8_t* intervals,
+                                        uint32_t length) {
+  constexpr uint32_t kShortRun = 1024;
+  constexpr uint64_t kMostCells = kShortRun * 32 + kCellsPerByte;
+  // Near the cap (or, counting only, near saturation) packInterval decides.
+  if (packedCells > (kStore ? kMaxStretchCells : kMaxCountedCells) - kMostCells) return 0;
+  const uint32_t run = std::min(length, kShortRun);
+  size_t at = cellBytes.size();
+  if (kStore) cellBytes.resize(at + kMostCells / kCellsPerByte + 1);
+  uint8_t* out = cellBytes.data();
+  uint64_t cells = cellRegister;  // the newest `pending` cells in the low bits
+  uint32_t pending = pendingCells;
+  uint32_t i = 0;
+  for (; i < run; ++i) {
+    const uint64_t count = counts[intervals[i]];
+    if (count - 1 >= 32) break;  // 0 wraps around: it goes to packInterval too
+    cells = (cells << count) | (uint64_t{1} << (count - 1));
+    pending += static_cast<uint32_t>(count);
+    if (pending >= 32) {
+      pending -= 32;
+      if (kStore) {
+        const uint32_t word = static_cast<uint32_t>(cells >> pending);
+        for (int b = 0; b < 4; ++b) out[at++] = static_cast<uint8_t>(word >> (24 - 8 * b));
+      }
+      packedCells += 32;
+    }
+  }
+  for (; pending >= kCellsPerByte; packedCells += kCellsPerByte) {
+    pending -= kCellsPerByte;
+    if (kStore) out[at++] = static_cast<uint8_t>(cells >> pending);
+  }
+  if (kStore) cellBytes.resize(at);
+  cellRegister = static_cast<uint32_t>(cells & ((1u << pending) - 1));
+  pendingCells = pending;
+  return i;
 }
 
 // Ends the stretch being converted and returns its count. The pending cells

@@ -108,6 +108,9 @@ class MfmDecoder {
   void resetStream(uint8_t keepRevolution);
   void convertStretch(const uint64_t (&counts)[256], const uint8_t* intervals,
                       uint32_t length, bool store);
+  template <bool kStore>
+  uint32_t packShortIntervals(const uint64_t (&counts)[256], const uint8_t* intervals,
+                              uint32_t length);
   uint32_t closeStretch();
   void packInterval(uint64_t cells);
   void packByte(uint8_t cells);
