@@ -88,6 +88,26 @@ TEST(UdiCrc32, KnownAnswers) {
   EXPECT_EQ(udiCrc32(nullptr, 0), 0xFFFFFFFFu);
 }
 
+// The checksum as readers define it, one bit at a time.
+uint32_t bitwiseUdiCrc32(const std::vector<uint8_t>& data, size_t size) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= ~uint32_t{data[i]};
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    crc = ~crc;
+  }
+  return crc;
+}
+
+TEST(UdiCrc32, MatchesTheBitwiseDefinitionAtEveryLength) {
+  std::vector<uint8_t> data(5000);
+  uint32_t seed = 1;
+  for (auto& b : data) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+  for (size_t size : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 4999, 5000}) {
+    EXPECT_EQ(udiCrc32(data.data(), size), bitwiseUdiCrc32(data, size)) << size << " bytes";
+  }
+}
+
 TEST_F(UdiSaverTest, WritesHeaderBlocksBitmapAndChecksum) {
   tracks.place(0, 0, fluxOf({sectorCells(0, 0, 1)}));
   tracks.place(0, 1, fluxOf({sectorCells(0, 1, 1)}));
