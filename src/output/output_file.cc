@@ -1,8 +1,12 @@
 #include "output/output_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -32,6 +36,74 @@ bool isRegularFile(std::FILE* file) {
   return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool writeAll(int descriptor, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Permission bits for the new file: those of the file it replaces, or what
+// creating it with fopen would have given.
+mode_t permissionsFor(const struct stat* replaced) {
+  if (replaced != nullptr) return replaced->st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// The file that the name stands for once symbolic links are followed; the
+// name itself when there is nothing to follow or the link leads nowhere.
+fs::path finalTarget(const std::string& fileName) {
+  std::error_code error;
+  if (!fs::is_symlink(fileName, error)) return fileName;
+  fs::path target = fs::canonical(fileName, error);
+  return error ? fs::path(fileName) : target;
+}
+
+enum class Replace { kDone, kFailed, kNoTemporary };
+
+// Writes `bytes` under a temporary name in the directory of `target`, then
+// renames it to `target`. The temporary file is removed on every failure.
+Replace replaceAtomically(const fs::path& target, const struct stat* replaced,
+                          const std::vector<uint8_t>& bytes) {
+  fs::path directory = target.parent_path();
+  if (directory.empty()) directory = ".";
+  // Hidden, and named for the file it will become.
+  std::string temporary = directory.string();
+  temporary.append("/.").append(target.filename().string()).append(".partial-XXXXXX");
+  const int descriptor = ::mkstemp(temporary.data());
+  if (descriptor < 0) return Replace::kNoTemporary;
+  bool ok = ::fchmod(descriptor, permissionsFor(replaced)) == 0;
+  // Keep the owner of a replaced file where the system lets us.
+  if (replaced != nullptr) static_cast<void>(::fchown(descriptor, replaced->st_uid, replaced->st_gid));
+  ok = ok && writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+  ok = ::close(descriptor) == 0 && ok;
+  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temporary.c_str());
+  return ok ? Replace::kDone : Replace::kFailed;
+}
+
+// The plain way, for devices and pipes and for directories where no
+// temporary file can be made.
+WriteResult writeInPlace(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+  std::FILE* file = std::fopen(fileName.c_str(), "wb");
+  if (file == nullptr) return WriteResult::kCannotCreate;
+  // A device or pipe is not ours to remove; a regular file left half written
+  // would pass for an image.
+  const bool removable = isRegularFile(file);
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  ok = std::fflush(file) == 0 && ok;
+  ok = std::fclose(file) == 0 && ok;
+  if (ok) return WriteResult::kWritten;
+  if (removable) std::remove(fileName.c_str());
+  return WriteResult::kWriteFailed;
+}
+
 }  // namespace
 
 bool outputIsAnInput(const Settings& settings) {
@@ -48,15 +120,17 @@ bool outputIsAnInput(const Settings& settings) {
 }
 
 WriteResult writeWholeFile(const std::string& fileName, const std::vector<uint8_t>& bytes) {
-  std::FILE* file = std::fopen(fileName.c_str(), "wb");
-  if (file == nullptr) return WriteResult::kCannotCreate;
-  // A device or pipe is not ours to remove; a regular file left half written
-  // would pass for an image.
-  const bool removable = isRegularFile(file);
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = std::fflush(file) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
-  if (ok) return WriteResult::kWritten;
-  if (removable) std::remove(fileName.c_str());
-  return WriteResult::kWriteFailed;
+  const fs::path target = finalTarget(fileName);
+  struct stat status;
+  const bool exists = ::stat(target.c_str(), &status) == 0;
+  if (exists && !S_ISREG(status.st_mode)) return writeInPlace(fileName, bytes);
+  switch (replaceAtomically(target, exists ? &status : nullptr, bytes)) {
+    case Replace::kDone:
+      return WriteResult::kWritten;
+    case Replace::kFailed:
+      return WriteResult::kWriteFailed;
+    case Replace::kNoTemporary:
+      break;
+  }
+  return writeInPlace(fileName, bytes);
 }

@@ -1,5 +1,6 @@
-// Writing a finished image to disk, so that a failed write never leaves a
-// file that looks like a whole image.
+// Writing a finished image to disk so that a failed run never leaves a
+// file that looks like a whole image, and an existing file is only ever
+// replaced by a complete one.
 
 #ifndef OUTPUT_OUTPUT_FILE_H_
 #define OUTPUT_OUTPUT_FILE_H_
@@ -16,11 +17,16 @@ bool outputIsAnInput(const Settings& settings);
 
 enum class WriteResult {
   kWritten,
-  kCannotCreate,  // the file could not be opened; nothing was touched
-  kWriteFailed,   // opened but a write or the close failed; a regular file is removed
+  kCannotCreate,  // nothing could be opened for writing; nothing was touched
+  kWriteFailed,   // a write, flush or rename failed; the old file is as it was
 };
 
-// Creates or empties `fileName` and writes `bytes` in one piece.
+// Writes `bytes` as the file `fileName`. A regular file (or a new one) is
+// written beside its final name under a temporary name, flushed to the disk
+// and renamed over it, keeping the permission bits of the file it replaces;
+// a symbolic link is followed and its target replaced. A device or pipe is
+// written in place. When no temporary file can be made in the directory,
+// the file is written in place and removed again if the write fails.
 WriteResult writeWholeFile(const std::string& fileName, const std::vector<uint8_t>& bytes);
 
 #endif  // OUTPUT_OUTPUT_FILE_H_
