@@ -1,10 +1,7 @@
-#include <csignal>
-
 #include "cli/driver.h"
+#include "cli/signals.h"
 
 int main(int argc, char** argv) {
-  // Past a file size limit the image write then fails with an error, which
-  // is reported and its partial file removed, instead of killing the run.
-  std::signal(SIGXFSZ, SIG_IGN);
+  installSignalHandling();
   return runDriver(argc, argv);
 }

@@ -19,6 +19,9 @@
 
 class CaptureReader {
  public:
+  // `mapWhenPossible` false reads every file with plain reads.
+  explicit CaptureReader(bool mapWhenPossible = true) : mapWhenPossible_(mapWhenPossible) {}
+
   // Opens `path` for reading ("rb"); false when it cannot be opened. The
   // file's size is taken once, here.
   bool open(const std::string& path);
@@ -42,6 +45,7 @@ class CaptureReader {
   std::unique_ptr<std::FILE, FileCloser> file_;
   std::shared_ptr<const MappedFile> mapping_;
   std::unique_ptr<MappedFile::FetchGuard> guard_;
+  bool mapWhenPossible_;
   uint64_t size_ = 0;
   uint64_t position_ = 0;
 };

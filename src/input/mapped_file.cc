@@ -9,8 +9,9 @@
 namespace {
 
 // Where a fault inside `fetch` returns to; null outside it. The program
-// runs on one thread, so one is enough.
-sigjmp_buf* fetchReturn = nullptr;
+// runs on one thread, so one is enough. Volatile, like the reads of the
+// pages, so that the compiler keeps its stores in order with them.
+sigjmp_buf* volatile fetchReturn = nullptr;
 
 void onBusError(int signal) {
   if (fetchReturn != nullptr) siglongjmp(*fetchReturn, 1);
@@ -18,6 +19,14 @@ void onBusError(int signal) {
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
+
+// Asking for every page at once costs far less than faulting them in one
+// by one; a page the system cannot deliver is left out, and fetch finds it.
+#ifdef MAP_POPULATE
+constexpr int kMapFlags = MAP_PRIVATE | MAP_POPULATE;
+#else
+constexpr int kMapFlags = MAP_PRIVATE;
+#endif
 
 uint64_t pageSize() {
   const long size = ::sysconf(_SC_PAGESIZE);
@@ -36,7 +45,7 @@ void touchPages(const volatile uint8_t* begin, uint64_t n, uint64_t page) {
 
 std::shared_ptr<const MappedFile> MappedFile::map(int descriptor, uint64_t size) {
   if (size == 0 || size > std::numeric_limits<size_t>::max()) return nullptr;
-  void* data = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, descriptor, 0);
+  void* data = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, kMapFlags, descriptor, 0);
   if (data == MAP_FAILED) return nullptr;
   return std::shared_ptr<const MappedFile>(new MappedFile(static_cast<const uint8_t*>(data), size));
 }

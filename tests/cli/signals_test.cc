@@ -1,0 +1,38 @@
+#include "cli/signals.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "input/mapped_file.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A capture that shrinks after loading: reading its lost pages ends the run
+// with a message, not a crash.
+TEST(SignalsDeathTest, AnInputLostAfterLoadingEndsTheRunCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir dir;
+  const long page = sysconf(_SC_PAGESIZE);
+  const std::string path = dir.writeFile("capture.vrx", std::vector<uint8_t>(2 * page, 1));
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::shared_ptr<const MappedFile> mapping = MappedFile::map(fileno(file), 2 * page);
+  std::fclose(file);
+  ASSERT_NE(mapping, nullptr);
+  ASSERT_EQ(truncate(path.c_str(), 0), 0);
+  EXPECT_EXIT(
+      {
+        installSignalHandling();
+        volatile uint8_t lost = mapping->data()[page];
+        static_cast<void>(lost);
+      },
+      ::testing::ExitedWithCode(1),
+      "^Input file could not be read any more; no image was written.\n$");
+}
+
+}  // namespace
