@@ -16,6 +16,7 @@
 #include "input/flux_track.h"
 #include "mfm/crc16.h"
 #include "mfm/mfm_decoder.h"
+#include "support/framing_model.h"
 
 namespace {
 
@@ -62,7 +63,9 @@ bool sameTrack(const DecodedTrack& a, const DecodedTrack& b) {
     const SectorRecord& x = a.records[i];
     const SectorRecord& y = b.records[i];
     if (x.cellIndex != y.cellIndex || x.byteOffset != y.byteOffset || x.mark != y.mark ||
-        x.data != y.data || x.crcRead != y.crcRead || x.crcOk != y.crcOk) {
+        x.track != y.track || x.side != y.side || x.sector != y.sector ||
+        x.sizeCode != y.sizeCode || x.data != y.data || x.crcRead != y.crcRead ||
+        x.crcComputed != y.crcComputed || x.crcOk != y.crcOk) {
       return false;
     }
   }
@@ -98,5 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto actual = one.decode(revolution);
   check((expected == nullptr) == (actual == nullptr));
   if (expected != nullptr && revolution != 0) check(sameTrack(*expected, *actual));
+
+  // The framing agrees with a plain cell-by-cell one. Only the kept
+  // revolution is stored, from the first byte on.
+  if (actual != nullptr && revolution != 0) {
+    const uint32_t cells = one.revolutionCells[revolution - 1u];
+    if (cells <= MfmDecoder::kMaxStretchCells) {
+      check(sameTrack(*actual, framing_model::frameCellByCell(
+                                   framing_model::unpack(one.cellBytes.data(), cells))));
+    }
+  }
   return 0;
 }

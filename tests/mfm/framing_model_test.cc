@@ -13,39 +13,12 @@
 #include "mfm/crc16.h"
 #include "mfm/mfm_decoder.h"
 #include "mfm/mfm_test_util.h"
+#include "support/framing_model.h"
 
 namespace {
 
 using mfm_test::Cells;
 using mfm_test::MfmWriter;
-
-// Frames `cells` one cell at a time: a byte every 16 cells, a sync byte
-// whenever the last 16 cells form a sync pattern outside a record.
-DecodedTrack frameCellByCell(const Cells& cells) {
-  MfmDecoder parser;
-  DecodedTrack out;
-  uint16_t window = 0;
-  uint32_t frameCells = 0;
-  uint8_t dataByte = 0;
-  int32_t recordBytesLeft = 0;
-  for (size_t c = 0; c < cells.size(); ++c) {
-    window = static_cast<uint16_t>((window << 1) | cells[c]);
-    if (frameCells % 2 == 1) dataByte = static_cast<uint8_t>((dataByte << 1) | cells[c]);
-    ++frameCells;
-    const bool atSync = recordBytesLeft == 0 &&
-                        (window == mfm_test::kA1Pattern || window == mfm_test::kC2Pattern);
-    if (!atSync && frameCells < 16) continue;
-    if (atSync) out.markOffsets.push_back(static_cast<uint16_t>(out.bytes.size()));
-    out.bytes.push_back(dataByte);
-    if (recordBytesLeft > 0) --recordBytesLeft;
-    const SectorRecord* record =
-        parser.parseByte(dataByte, atSync, recordBytesLeft, static_cast<int32_t>(c) - 15,
-                         static_cast<uint32_t>(out.bytes.size()));
-    if (record != nullptr) out.records.push_back(*record);
-    frameCells = 0;
-  }
-  return out;
-}
 
 // A track a disk could hold, or a damaged one: gaps, C2 and A1 syncs, ID and
 // data records of every size code (some with bad CRCs or cut short), stray
@@ -130,7 +103,7 @@ TEST(FramingModelTest, WholeFramesDecodeAsCellByCellOnRandomTracks) {
     ASSERT_NE(got, nullptr);
     // The model frames the very cells the decoder kept.
     const Cells kept = mfm_test::unpackCells(decoder.cellBytes, decoder.revolutionCells[0]);
-    const DecodedTrack want = frameCellByCell(kept);
+    const DecodedTrack want = framing_model::frameCellByCell(kept);
     ASSERT_EQ(got->bytes, want.bytes);
     ASSERT_EQ(got->markOffsets, want.markOffsets);
     expectSameRecords(got->records, want.records);

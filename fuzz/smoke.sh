@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# A short run of every fuzz target from its seeds, so that a regression that
+# any seed or a few seconds of mutation reaches fails the build.
+# Usage: fuzz/smoke.sh [seconds per target] [build dir]   (defaults: 15, build-fuzz)
+# Needs clang with its libFuzzer runtime. Exits non-zero on any finding.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-15}
+build=${2:-build-fuzz}
+
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBRANTOR_FUZZ=ON -DBRANTOR_BUILD_TESTS=OFF -DBRANTOR_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j2 --target decoder_fuzz vrx_pipeline_fuzz command_line_fuzz vrxsynth
+
+bin=$(cd "$build/fuzz" && pwd)
+findings=$PWD/fuzz-findings
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+bash fuzz/make_seeds.sh "$build/tools/vrxsynth" "$work/seeds"
+
+run() {  # target, seed dir, max input length
+  local target=$1 seeds=$2 max_len=$3
+  mkdir -p "$work/corpus-$target"
+  echo "fuzzing $target for $seconds s"
+  mkdir -p "$findings"
+  (cd "$work" && "$bin/$target" -max_total_time="$seconds" -max_len="$max_len" \
+    -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 -artifact_prefix="$findings/" \
+    "corpus-$target" "$seeds" >"$work/$target.log" 2>&1) ||
+    { tail -n 40 "$work/$target.log"; echo "finding kept in $findings"; exit 1; }
+  grep -E "stat::number_of_executed_units" "$work/$target.log" || true
+}
+
+run vrx_pipeline_fuzz "$work/seeds/pipeline" 40000
+run decoder_fuzz "$work/seeds/decoder" 40000
+run command_line_fuzz "$PWD/fuzz/seeds/command_line" 256
