@@ -21,8 +21,8 @@ bool CaptureReader::open(const std::string& path) {
 
 bool CaptureReader::read(void* buffer, uint64_t n) {
   if (!mapping_) return readFromFile(buffer, n);
-  if (n > bytesLeft() || !mapping_->fetch(position_, n)) return false;
-  if (n != 0) std::memcpy(buffer, mapping_->data() + position_, static_cast<size_t>(n));
+  // Copied under the fetch guard: the file may have shrunk since it was mapped.
+  if (n > bytesLeft() || !mapping_->fetch(position_, n, buffer)) return false;
   position_ += n;
   return true;
 }

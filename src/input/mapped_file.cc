@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -20,39 +22,37 @@ void onBusError(int signal) {
   std::raise(signal);
 }
 
-// Asking for every page at once costs far less than faulting them in one
-// by one; a page the system cannot deliver is left out, and fetch finds it.
-#ifdef MAP_POPULATE
-constexpr int kMapFlags = MAP_PRIVATE | MAP_POPULATE;
-#else
-constexpr int kMapFlags = MAP_PRIVATE;
-#endif
-
 uint64_t pageSize() {
   const long size = ::sysconf(_SC_PAGESIZE);
   return size > 0 ? static_cast<uint64_t>(size) : 4096;
 }
 
-// One read in each page of the range; volatile so that none is left out.
-void touchPages(const volatile uint8_t* begin, uint64_t n, uint64_t page) {
-  uint8_t sink = 0;
-  for (uint64_t at = 0; at < n; at += page) sink ^= begin[at];
-  sink ^= begin[n - 1];
-  static_cast<void>(sink);
+// One read of a byte; volatile so that it is not left out.
+void touch(const volatile uint8_t* byte) {
+  const uint8_t value = *byte;
+  static_cast<void>(value);
 }
 
 }  // namespace
 
 std::shared_ptr<const MappedFile> MappedFile::map(int descriptor, uint64_t size) {
   if (size == 0 || size > std::numeric_limits<size_t>::max()) return nullptr;
-  void* data = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, kMapFlags, descriptor, 0);
+  void* data = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, descriptor, 0);
   if (data == MAP_FAILED) return nullptr;
-  return std::shared_ptr<const MappedFile>(new MappedFile(static_cast<const uint8_t*>(data), size));
+  std::shared_ptr<MappedFile> file(new MappedFile(static_cast<const uint8_t*>(data), size));
+  // Pages already in memory cannot fail to read; when the system cannot say
+  // which those are, every page is read while loading.
+  const uint64_t page = pageSize();
+  file->inMemory_.assign(static_cast<size_t>((size + page - 1) / page), 0);
+  if (::mincore(data, static_cast<size_t>(size), file->inMemory_.data()) != 0) {
+    std::fill(file->inMemory_.begin(), file->inMemory_.end(), 0);
+  }
+  return file;
 }
 
 MappedFile::~MappedFile() { ::munmap(const_cast<uint8_t*>(data_), static_cast<size_t>(size_)); }
 
-bool MappedFile::fetch(uint64_t offset, uint64_t n) const {
+bool MappedFile::fetch(uint64_t offset, uint64_t n, void* copy) const {
   if (n == 0) return true;
   static const uint64_t page = pageSize();
   sigjmp_buf here;
@@ -63,7 +63,12 @@ bool MappedFile::fetch(uint64_t offset, uint64_t n) const {
     return false;
   }
   fetchReturn = &here;
-  touchPages(data_ + offset, n, page);
+  for (uint64_t p = offset / page; p <= (offset + n - 1) / page; ++p) {
+    if (inMemory_[p] & 1) continue;
+    touch(data_ + std::max(offset, p * page));
+    inMemory_[p] = 1;
+  }
+  if (copy != nullptr) std::memcpy(copy, data_ + offset, static_cast<size_t>(n));
   fetchReturn = nullptr;
   return true;
 }

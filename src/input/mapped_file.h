@@ -3,9 +3,11 @@
 //
 // A page of a mapping is only read when first touched, and a page that
 // cannot be delivered then (the file shrank after it was mapped, or the
-// disk failed) raises SIGBUS instead of failing a read. `fetch` touches
-// pages under a guard that turns that signal into a false result, so the
-// loader sees such a fault as a short read, as it would without a mapping.
+// disk failed) raises SIGBUS instead of failing a read. `fetch` reads every
+// page of a range that was not in memory when the file was mapped, under a
+// guard that turns that signal into a false result, so the loader sees a
+// read error as a short read, as it would without a mapping. Pages already
+// in memory cannot fail to read; they are left for the decoder to touch.
 
 #ifndef INPUT_MAPPED_FILE_H_
 #define INPUT_MAPPED_FILE_H_
@@ -13,6 +15,7 @@
 #include <csignal>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class MappedFile {
  public:
@@ -28,10 +31,11 @@ class MappedFile {
   const uint8_t* data() const { return data_; }
   uint64_t size() const { return size_; }
 
-  // Touches every page of bytes [offset, offset + n), which must lie in the
-  // mapping. False when one of them cannot be read. REQUIRES: a FetchGuard
+  // Reads every page of bytes [offset, offset + n) that was not in memory,
+  // and copies the bytes to `copy` unless it is null. The range must lie in
+  // the mapping. False when a page cannot be read. REQUIRES: a FetchGuard
   // lives; without one, such a page ends the process.
-  bool fetch(uint64_t offset, uint64_t n) const;
+  bool fetch(uint64_t offset, uint64_t n, void* copy = nullptr) const;
 
   // While one lives, a page that cannot be read makes `fetch` return false.
   // Restores the signal's previous handling when destroyed.
@@ -51,6 +55,8 @@ class MappedFile {
 
   const uint8_t* data_;
   uint64_t size_;
+  // Per page: bit 0 set once the page is known to be readable.
+  mutable std::vector<unsigned char> inMemory_;
 };
 
 #endif  // INPUT_MAPPED_FILE_H_

@@ -82,6 +82,17 @@ bool checkStart(const Settings& settings, const TrackTable& tracks) {
   return true;
 }
 
+// The header, a block of the longest possible side for every side that will
+// be converted (length field, bytes and sync bitmap), and the checksum.
+size_t largestImage(const TrackTable& tracks, bool doubleSided) {
+  size_t tracksPresent = 0;
+  while (tracksPresent < 256 && tracks.find(static_cast<uint8_t>(tracksPresent), 0)) {
+    ++tracksPresent;
+  }
+  const size_t largestBlock = 3 + kMaxTrackLength + (kMaxTrackLength + 7) / 8;
+  return kHeaderSize + tracksPresent * (doubleSided ? 2 : 1) * largestBlock + 4;
+}
+
 bool writeImage(const std::string& fileName, const std::vector<uint8_t>& image) {
   switch (writeWholeFile(fileName, image)) {
     case WriteResult::kWritten:
@@ -121,7 +132,12 @@ bool UDI_Saver::save(const Settings& settings, const TrackTable& tracks) {
     return fail("Output file " + settings.outputFileName + " is one of the input files.");
   }
   const bool doubleSided = tracks.find(0, 1) != nullptr;
-  std::vector<uint8_t> image(kHeaderSize, 0);
+  std::vector<uint8_t> image;
+  // Room for the largest image these tracks can make: growing the buffer
+  // would copy it and touch fresh memory twice, while room never written
+  // costs nothing.
+  image.reserve(largestImage(tracks, doubleSided));
+  image.resize(kHeaderSize, 0);
   image[0] = 'U', image[1] = 'D', image[2] = 'I', image[3] = '!';
   TracksAnalyser analyser;
   unsigned lastTrack = 0;

@@ -88,11 +88,14 @@ TEST(MappedFileTest, PagesLostAfterMappingAreAShortRead) {
   ASSERT_EQ(truncate(path.c_str(), page), 0);
 
   MappedFile::FetchGuard guard;
-  EXPECT_TRUE(mapping->fetch(0, page));
-  EXPECT_FALSE(mapping->fetch(page - 1, 2));
-  EXPECT_FALSE(mapping->fetch(2 * page, page));
-  EXPECT_TRUE(mapping->fetch(100, 10)) << "a fault does not spoil later fetches";
-  EXPECT_EQ(mapping->data()[100], 7);
+  std::vector<uint8_t> copy(page);
+  EXPECT_TRUE(mapping->fetch(0, page, copy.data()));
+  EXPECT_FALSE(mapping->fetch(page - 1, 2, copy.data()));
+  EXPECT_FALSE(mapping->fetch(2 * page, page, copy.data()));
+  copy.assign(page, 0);
+  EXPECT_TRUE(mapping->fetch(100, 10, copy.data())) << "a fault does not spoil later fetches";
+  EXPECT_EQ(copy[0], 7);
+  EXPECT_EQ(copy[9], 7);
 }
 
 TEST(MappedFileTest, AnEmptyFileIsNotMapped) {
