@@ -2,6 +2,7 @@
 // interval, and the packing of the cells into bounded per-revolution storage.
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -32,6 +33,9 @@ constexpr uint64_t kMaxPackedCells = ~uint64_t{7};
 constexpr uint64_t kMaxCountedCells = 0xFFFFFFF8u;
 
 constexpr uint32_t kCellsPerByte = 8;
+
+// Counts no larger than this can be summed over any stretch without wrapping.
+constexpr uint64_t kSummableCount = uint64_t{1} << 20;
 
 uint64_t saturatingAdd(uint64_t a, uint64_t b) {
   return a > kMaxPackedCells - b ? kMaxPackedCells : a + b;
@@ -72,7 +76,11 @@ float MfmDecoder::cellsPerTick(uint32_t sampleRate, float bitWindow) {
 
 uint64_t MfmDecoder::cellCount(float cellsPerTick, uint8_t ticks) {
   if (!std::isfinite(cellsPerTick) || cellsPerTick < 0) return 0;
-  // 24 by 8 significant bits: the product is exact in extended precision.
+  // 24 by 8 significant bits: the product is exact in double, and so is
+  // adding the half while it stays below 2^52. Beyond that, extended
+  // precision decides, whose conversion to an integer is far slower.
+  const double product = static_cast<double>(cellsPerTick) * ticks;
+  if (product < 0x1p52) return static_cast<uint64_t>(product + 0.5);
   const long double cells = static_cast<long double>(cellsPerTick) * ticks;
   if (cells >= kCountClamp) return kCountClamp;
   return static_cast<uint64_t>(cells + 0.5L);
@@ -88,10 +96,17 @@ void MfmDecoder::convertFlux(const FluxTrack* track, float bitWindow, uint8_t ke
   }
   uint64_t counts[256];
   fillCounts(cellsPerTick(track->sampleRate, bitWindow), counts);
+  // Sums of up to 2^32 such counts cannot wrap.
+  const bool summable = *std::max_element(std::begin(counts), std::end(counts)) <= kSummableCount;
   const uint8_t* next = track->intervals.data();
   for (size_t i = 0; i < lengths.size(); ++i) {
     const size_t revolution = i + 1;
-    convertStretch(counts, next, lengths[i], keepRevolution == 0 || keepRevolution == revolution);
+    const bool store = keepRevolution == 0 || keepRevolution == revolution;
+    if (!store && summable) {
+      countStretch(counts, next, lengths[i]);
+    } else {
+      convertStretch(counts, next, lengths[i], store);
+    }
     next += lengths[i];
     revolutionCells.push_back(closeStretch());
     if (revolution == keepRevolution) break;
@@ -168,6 +183,41 @@ uint32_t MfmDecoder::packShortIntervals(const uint64_t (&counts)[256], const uin
   cellRegister = static_cast<uint32_t>(cells & ((1u << pending) - 1));
   pendingCells = pending;
   return i;
+}
+
+// A stretch that is only counted: what it leaves is its number of cells and
+// the 0 to 7 cells pending at its end, so its counts are summed and those
+// cells rebuilt from its last intervals. REQUIRES: every count is at most
+// kSummableCount.
+void MfmDecoder::countStretch(const uint64_t (&counts)[256], const uint8_t* intervals,
+                              uint32_t length) {
+  storing_ = false;
+  kept_.push_back(KeptStretch{static_cast<uint32_t>(cellBytes.size()), 0});
+  // Two sums, so that the additions of neighbouring intervals overlap.
+  uint64_t even = 0, odd = 0;
+  uint32_t i = 0;
+  for (; i + 2 <= length; i += 2) {
+    even += counts[intervals[i]];
+    odd += counts[intervals[i + 1]];
+  }
+  if (i < length) even += counts[intervals[i]];
+  const uint64_t sum = even + odd;
+  const uint64_t total = pendingCells + sum;
+  const uint32_t pending = static_cast<uint32_t>(total % kCellsPerByte);
+  // The last intervals that hold the pending cells; when the whole stretch
+  // holds fewer, the cells carried into it come first.
+  uint32_t first = length;
+  uint64_t covered = 0;
+  while (first > 0 && covered < pending) covered += counts[intervals[--first]];
+  uint32_t cells = covered < pending ? cellRegister : 0;
+  for (uint32_t i = first; i < length; ++i) {
+    const uint64_t count = counts[intervals[i]];
+    if (count == 0) continue;
+    cells = (count >= 32 ? 0u : cells << count) | (count <= 32 ? 1u << (count - 1) : 0u);
+  }
+  cellRegister = cells & ((1u << pending) - 1);
+  pendingCells = pending;
+  packedCells = saturatingAdd(packedCells, total - pending);
 }
 
 // Ends the stretch being converted and returns its count. The pending cells

@@ -111,6 +111,7 @@ class MfmDecoder {
   template <bool kStore>
   uint32_t packShortIntervals(const uint64_t (&counts)[256], const uint8_t* intervals,
                               uint32_t length);
+  void countStretch(const uint64_t (&counts)[256], const uint8_t* intervals, uint32_t length);
   uint32_t closeStretch();
   void packInterval(uint64_t cells);
   void packByte(uint8_t cells);

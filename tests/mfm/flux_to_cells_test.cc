@@ -135,6 +135,20 @@ struct ModelStream {
   std::vector<uint8_t> cellBytes;
   std::vector<uint32_t> revolutionCells;
   uint32_t tailCells = 0;
+  mfm_test::Cells cells;
+  std::vector<size_t> cellsThrough;  // cells of the stream up to each revolution's end
+
+  // What a conversion keeping only `revolution` stores: its whole bytes,
+  // then the cells left pending at its end, left-aligned.
+  std::vector<uint8_t> keptBytes(size_t revolution) const {
+    const size_t start = revolution == 1 ? 0 : cellsThrough[revolution - 2] / 8 * 8;
+    const size_t end = cellsThrough[revolution - 1];
+    mfm_test::Cells kept(cells.begin() + static_cast<std::ptrdiff_t>(start),
+                         cells.begin() + static_cast<std::ptrdiff_t>(end));
+    std::vector<uint8_t> bytes = mfm_test::packCells(kept);
+    if (kept.size() % 8 == 0) bytes.push_back(0x00);
+    return bytes;
+  }
 };
 
 ModelStream modelStream(const FluxTrack& track, float window) {
@@ -153,10 +167,14 @@ ModelStream modelStream(const FluxTrack& track, float window) {
     countedBytes = wholeBytes;
     return counted;
   };
-  for (uint32_t length : track.revolutionLengths) model.revolutionCells.push_back(convert(length));
+  for (uint32_t length : track.revolutionLengths) {
+    model.revolutionCells.push_back(convert(length));
+    model.cellsThrough.push_back(cells.size());
+  }
   model.tailCells = convert(track.tailLength);
   model.cellBytes = mfm_test::packCells(cells);
   if (cells.size() % 8 == 0) model.cellBytes.push_back(0x00);
+  model.cells = cells;
   return model;
 }
 
@@ -181,6 +199,17 @@ TEST(ConvertFluxTest, MatchesCellByCellModelOnRandomCaptures) {
     EXPECT_EQ(decoder.cellBytes, model.cellBytes);
     EXPECT_EQ(decoder.revolutionCells, model.revolutionCells);
     EXPECT_EQ(decoder.tailCells, model.tailCells);
+
+    // Keeping one revolution: those before it are only counted, and the
+    // cells they carry into it must be exactly the model's.
+    for (size_t r = 1; r <= revolutions.size(); ++r) {
+      MfmDecoder one;
+      one.convertFlux(&track, window, static_cast<uint8_t>(r));
+      EXPECT_EQ(one.cellBytes, model.keptBytes(r)) << "revolution " << r;
+      EXPECT_EQ(one.revolutionCells,
+                std::vector<uint32_t>(model.revolutionCells.begin(),
+                                      model.revolutionCells.begin() + static_cast<std::ptrdiff_t>(r)));
+    }
   }
 }
 
