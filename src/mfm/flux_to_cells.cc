@@ -161,6 +161,23 @@ uint32_t MfmDecoder::packShortIntervals(const uint64_t (&counts)[256], const uin
   uint64_t cells = cellRegister;  // the newest `pending` cells in the low bits
   uint32_t pending = pendingCells;
   uint32_t i = 0;
+  // Two intervals of at most 16 cells at a time: half the checks.
+  for (; i + 2 <= run; i += 2) {
+    const uint64_t first = counts[intervals[i]];
+    const uint64_t second = counts[intervals[i + 1]];
+    if (((first - 1) | (second - 1)) >= 16) break;
+    const uint64_t both = first + second;
+    cells = (cells << both) | (uint64_t{1} << (both - 1)) | (uint64_t{1} << (second - 1));
+    pending += static_cast<uint32_t>(both);
+    if (pending >= 32) {
+      pending -= 32;
+      if (kStore) {
+        const uint32_t word = static_cast<uint32_t>(cells >> pending);
+        for (int b = 0; b < 4; ++b) out[at++] = static_cast<uint8_t>(word >> (24 - 8 * b));
+      }
+      packedCells += 32;
+    }
+  }
   for (; i < run; ++i) {
     const uint64_t count = counts[intervals[i]];
     if (count - 1 >= 32) break;  // 0 wraps around: it goes to packInterval too
