@@ -160,6 +160,16 @@ uint32_t MfmDecoder::packShortIntervals(const uint64_t (&counts)[256], const uin
   uint8_t* out = cellBytes.data();
   uint64_t cells = cellRegister;  // the newest `pending` cells in the low bits
   uint32_t pending = pendingCells;
+  // 32 cells, the oldest first, once that many are pending.
+  auto storeWholeWord = [&] {
+    if (pending < 32) return;
+    pending -= 32;
+    if (kStore) {
+      const uint32_t word = static_cast<uint32_t>(cells >> pending);
+      for (int b = 0; b < 4; ++b) out[at++] = static_cast<uint8_t>(word >> (24 - 8 * b));
+    }
+    packedCells += 32;
+  };
   uint32_t i = 0;
   // Two intervals of at most 16 cells at a time: half the checks.
   for (; i + 2 <= run; i += 2) {
@@ -169,28 +179,14 @@ uint32_t MfmDecoder::packShortIntervals(const uint64_t (&counts)[256], const uin
     const uint64_t both = first + second;
     cells = (cells << both) | (uint64_t{1} << (both - 1)) | (uint64_t{1} << (second - 1));
     pending += static_cast<uint32_t>(both);
-    if (pending >= 32) {
-      pending -= 32;
-      if (kStore) {
-        const uint32_t word = static_cast<uint32_t>(cells >> pending);
-        for (int b = 0; b < 4; ++b) out[at++] = static_cast<uint8_t>(word >> (24 - 8 * b));
-      }
-      packedCells += 32;
-    }
+    storeWholeWord();
   }
   for (; i < run; ++i) {
     const uint64_t count = counts[intervals[i]];
     if (count - 1 >= 32) break;  // 0 wraps around: it goes to packInterval too
     cells = (cells << count) | (uint64_t{1} << (count - 1));
     pending += static_cast<uint32_t>(count);
-    if (pending >= 32) {
-      pending -= 32;
-      if (kStore) {
-        const uint32_t word = static_cast<uint32_t>(cells >> pending);
-        for (int b = 0; b < 4; ++b) out[at++] = static_cast<uint8_t>(word >> (24 - 8 * b));
-      }
-      packedCells += 32;
-    }
+    storeWholeWord();
   }
   for (; pending >= kCellsPerByte; packedCells += kCellsPerByte) {
     pending -= kCellsPerByte;
