@@ -3,8 +3,9 @@
 // A regular file is mapped: the interval data a record declares is then a
 // view of the mapping, and the only bytes ever copied are the record
 // headers and lengths. Whatever cannot be mapped is read with plain reads.
-// Either way, every byte is read once before it is handed out, so a read
-// error or a file that ends early shows as a short read.
+// Either way, a byte that is not already in memory is read before it is
+// handed out, so a read error or a file that ends early shows as a short
+// read.
 
 #ifndef INPUT_CAPTURE_READER_H_
 #define INPUT_CAPTURE_READER_H_

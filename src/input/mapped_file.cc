@@ -15,10 +15,13 @@ namespace {
 // pages, so that the compiler keeps its stores in order with them.
 sigjmp_buf* volatile fetchReturn = nullptr;
 
+// How SIGBUS was handled before the FetchGuard that lives now.
+struct sigaction handlingBeforeGuard;
+
 void onBusError(int signal) {
   if (fetchReturn != nullptr) siglongjmp(*fetchReturn, 1);
-  // Not a fault of fetch's: let it end the process as it would have.
-  std::signal(signal, SIG_DFL);
+  // Not a fault of fetch's: it is handled as it would have been.
+  ::sigaction(signal, &handlingBeforeGuard, nullptr);
   std::raise(signal);
 }
 
@@ -79,6 +82,7 @@ MappedFile::FetchGuard::FetchGuard() {
   action.sa_flags = SA_NODEFER;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGBUS, &action, &previous_);
+  handlingBeforeGuard = previous_;
 }
 
 MappedFile::FetchGuard::~FetchGuard() { ::sigaction(SIGBUS, &previous_, nullptr); }

@@ -33,6 +33,17 @@ TEST(SignalsDeathTest, AnInputLostAfterLoadingEndsTheRunCleanly) {
       },
       ::testing::ExitedWithCode(1),
       "^Input file could not be read any more; no image was written.\n$");
+  // Also while a loader guards its own reads: a fault outside them goes on
+  // to the program's handling.
+  EXPECT_EXIT(
+      {
+        installSignalHandling();
+        MappedFile::FetchGuard guard;
+        volatile uint8_t lost = mapping->data()[page];
+        static_cast<void>(lost);
+      },
+      ::testing::ExitedWithCode(1),
+      "^Input file could not be read any more; no image was written.\n$");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,18 @@ TEST_F(EndToEnd, AFailedWriteLeavesNoPartialImage) {
   EXPECT_EQ(std::string(err.begin(), err.end()), "UDI: Cannot write output file " + image + "\n");
   struct stat status;
   EXPECT_NE(stat(image.c_str(), &status), 0) << "a partial image was left behind";
+
+  // An image from an earlier run stays as it was, and nothing lies beside it.
+  dir.writeFile("disk.udi", std::string("earlier image"));
+  EXPECT_EQ(runWithFileSizeLimit({BRANTOR_BIN, "-O", image, capture}, 1024, errFile), 1);
+  std::vector<uint8_t> kept = readFileBytes(image);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "earlier image");
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_NE(entry.path().filename().string().rfind(".disk.udi", 0), 0u) << entry.path();
+    ++entries;
+  }
+  EXPECT_EQ(entries, 3u) << "the capture, the old image and the error output";
 }
 
 }  // namespace
