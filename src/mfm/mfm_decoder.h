@@ -130,6 +130,11 @@ class MfmDecoder {
                        int32_t& recordBytesLeft);
   const SectorRecord* readIdByte(uint8_t byte);
   const SectorRecord* readDataByte(uint8_t byte);
+  // How many of the next bytes, at most `limit`, are data bytes of the
+  // record being read that do not end it; 0 outside a record's data.
+  uint32_t recordDataAhead(uint32_t limit) const;
+  // Takes `n` such bytes at once, as readDataByte would one by one.
+  void readDataBytes(const uint8_t* bytes, uint32_t n);
   void finishRecord(uint8_t lowCrcByte);
 };
 

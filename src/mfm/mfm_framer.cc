@@ -111,6 +111,21 @@ void MfmDecoder::frameStretch(const KeptStretch& stretch, DecodedTrack& out) {
     // A whole frame at once when it starts here and no sync can end inside
     // it: what the loop below would do cell by cell, in a few operations.
     if (frameCells == 0 && c + kCellsPerFrame <= cellCount) {
+      // Inside a record's data no sync counts and no byte but the last two
+      // changes the parser's state: those bytes are framed and taken in bulk.
+      const uint32_t dataBytes = recordDataAhead((cellCount - c) / kCellsPerFrame);
+      if (dataBytes > 1) {
+        const size_t first = out.bytes.size();
+        out.bytes.resize(first + dataBytes);
+        for (uint32_t k = 0; k < dataBytes; ++k, c += kCellsPerFrame) {
+          syncWindow = framedCells(cells, byteCount, c);
+          out.bytes[first + k] = dataCellsOf(syncWindow);
+        }
+        dataByte = out.bytes.back();
+        recordBytesLeft -= static_cast<int32_t>(dataBytes);
+        readDataBytes(&out.bytes[first], dataBytes);
+        continue;
+      }
       const uint16_t frame = framedCells(cells, byteCount, c);
       if (recordBytesLeft > 0 || !syncEndsIn(syncWindow, frame)) {
         syncWindow = frame;

@@ -1,6 +1,8 @@
 // The record parser: finds ID and data records among the framed bytes and
 // checks their CRC.
 
+#include <algorithm>
+
 #include "mfm/crc16.h"
 #include "mfm/mfm_decoder.h"
 #include "mfm/sector_record.h"
@@ -121,6 +123,17 @@ const SectorRecord* MfmDecoder::readDataByte(uint8_t byte) {
   finishRecord(byte);
   parserState = SeekSync;
   return &current;
+}
+
+uint32_t MfmDecoder::recordDataAhead(uint32_t limit) const {
+  if (parserState != ReadData || bytesLeft <= kCrcBytes) return 0;
+  return std::min(bytesLeft - kCrcBytes, limit);
+}
+
+void MfmDecoder::readDataBytes(const uint8_t* bytes, uint32_t n) {
+  current.data.insert(current.data.end(), bytes, bytes + n);
+  for (uint32_t i = 0; i < n; ++i) crc = crcStep(crc, bytes[i]);
+  bytesLeft -= n;
 }
 
 // The second CRC byte: the CRC as read is complete and can be checked.
