@@ -4,6 +4,7 @@
 #ifndef MFM_CRC16_H_
 #define MFM_CRC16_H_
 
+#include <cstddef>
 #include <cstdint>
 
 // Builds the shared table on the first call; later calls do nothing.
@@ -15,5 +16,9 @@ uint16_t crcTableEntry(uint8_t index);
 
 // Advances `crc` by one byte. REQUIRES: buildCrcTable has run.
 uint16_t crcStep(uint16_t crc, uint8_t byte);
+
+// Advances `crc` by `n` bytes, as crcStep would one at a time but four at a
+// time where it can. REQUIRES: buildCrcTable has run.
+uint16_t crcUpdate(uint16_t crc, const uint8_t* bytes, size_t n);
 
 #endif  // MFM_CRC16_H_

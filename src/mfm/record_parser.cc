@@ -132,7 +132,7 @@ uint32_t MfmDecoder::recordDataAhead(uint32_t limit) const {
 
 void MfmDecoder::readDataBytes(const uint8_t* bytes, uint32_t n) {
   current.data.insert(current.data.end(), bytes, bytes + n);
-  for (uint32_t i = 0; i < n; ++i) crc = crcStep(crc, bytes[i]);
+  crc = crcUpdate(crc, bytes, n);
   bytesLeft -= n;
 }
 

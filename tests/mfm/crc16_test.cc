@@ -48,4 +48,19 @@ TEST_F(Crc16Test, PresetsAfterSyncsAndMark) {
   EXPECT_EQ(crcOf({0xA1, 0xA1, 0xA1, 0xF8}), 0xD2F6);
 }
 
+// Four bytes at a time gives what one at a time gives, from any start and
+// at every length.
+TEST_F(Crc16Test, UpdateMatchesStepByStep) {
+  std::vector<uint8_t> data(1030);
+  uint32_t seed = 7;
+  for (auto& b : data) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+  for (uint16_t start : {uint16_t{0xFFFF}, uint16_t{0xCDB4}, uint16_t{0}}) {
+    for (size_t n : {0, 1, 2, 3, 4, 5, 7, 8, 9, 128, 1027, 1030}) {
+      uint16_t stepped = start;
+      for (size_t i = 0; i < n; ++i) stepped = crcStep(stepped, data[i]);
+      EXPECT_EQ(crcUpdate(start, data.data(), n), stepped) << n << " bytes from " << start;
+    }
+  }
+}
+
 }  // namespace
