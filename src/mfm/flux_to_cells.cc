@@ -134,29 +134,35 @@ void MfmDecoder::convertStretch(const uint64_t (&counts)[256], const uint8_t* in
                                 uint32_t length, bool store) {
   storing_ = store;
   kept_.push_back(KeptStretch{static_cast<uint32_t>(cellBytes.size()), 0});
+  // The longest interval the fast loop takes: it bounds the room it needs.
+  uint32_t longestShort = 1;
+  for (uint64_t count : counts) {
+    if (count <= 32 && count > longestShort) longestShort = static_cast<uint32_t>(count);
+  }
   uint32_t i = 0;
   while (i < length) {
-    i += store ? packShortIntervals<true>(counts, intervals + i, length - i)
-               : packShortIntervals<false>(counts, intervals + i, length - i);
+    i += store ? packShortIntervals<true>(counts, longestShort, intervals + i, length - i)
+               : packShortIntervals<false>(counts, longestShort, intervals + i, length - i);
     // What the fast loop leaves: an interval of 0 or more than 32 cells, or
     // the cells close to the storage cap.
     if (i < length) packInterval(counts[intervals[i++]]);
   }
 }
 
-// Packs up to kShortRun intervals while each is 1 to 32 cells long, 32
-// cells at a time through a 64-bit register; returns how many it packed.
+// Packs up to kShortRun intervals while each is 1 to 32 cells long (and at
+// most `longestShort`), 32 cells at a time through a 64-bit register;
+// returns how many it packed.
 // Does the same as packInterval for each, with the work per interval fixed.
 template <bool kStore>
-uint32_t MfmDecoder::packShortIntervals(const uint64_t (&counts)[256], const uint8_t* intervals,
-                                        uint32_t length) {
+uint32_t MfmDecoder::packShortIntervals(const uint64_t (&counts)[256], uint32_t longestShort,
+                                        const uint8_t* intervals, uint32_t length) {
   constexpr uint32_t kShortRun = 1024;
   constexpr uint64_t kMostCells = kShortRun * 32 + kCellsPerByte;
   // Near the cap (or, counting only, near saturation) packInterval decides.
   if (packedCells > (kStore ? kMaxStretchCells : kMaxCountedCells) - kMostCells) return 0;
   const uint32_t run = std::min(length, kShortRun);
   size_t at = cellBytes.size();
-  if (kStore) cellBytes.resize(at + kMostCells / kCellsPerByte + 1);
+  if (kStore) cellBytes.resize(at + (run * longestShort + kCellsPerByte) / kCellsPerByte);
   uint8_t* out = cellBytes.data();
   uint64_t cells = cellRegister;  // the newest `pending` cells in the low bits
   uint32_t pending = pendingCells;

@@ -109,8 +109,8 @@ class MfmDecoder {
   void convertStretch(const uint64_t (&counts)[256], const uint8_t* intervals,
                       uint32_t length, bool store);
   template <bool kStore>
-  uint32_t packShortIntervals(const uint64_t (&counts)[256], const uint8_t* intervals,
-                              uint32_t length);
+  uint32_t packShortIntervals(const uint64_t (&counts)[256], uint32_t longestShort,
+                              const uint8_t* intervals, uint32_t length);
   void countStretch(const uint64_t (&counts)[256], const uint8_t* intervals, uint32_t length);
   uint32_t closeStretch();
   void packInterval(uint64_t cells);
