@@ -83,9 +83,17 @@ Replace replaceAtomically(const fs::path& target, const struct stat* replaced,
   if (replaced != nullptr) static_cast<void>(::fchown(descriptor, replaced->st_uid, replaced->st_gid));
   ok = ok && writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
   ok = ::close(descriptor) == 0 && ok;
-  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temporary.c_str());
-  return ok ? Replace::kDone : Replace::kFailed;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return Replace::kFailed;
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    // Renaming over the file is refused (another user's file in a sticky
+    // directory, say): the whole image can still be written in place.
+    ::unlink(temporary.c_str());
+    return Replace::kNoTemporary;
+  }
+  return Replace::kDone;
 }
 
 // The plain way, for devices and pipes and for directories where no
@@ -123,7 +131,11 @@ WriteResult writeWholeFile(const std::string& fileName, const std::vector<uint8_
   const fs::path target = finalTarget(fileName);
   struct stat status;
   const bool exists = ::stat(target.c_str(), &status) == 0;
-  if (exists && !S_ISREG(status.st_mode)) return writeInPlace(fileName, bytes);
+  // A device or pipe is written in place; so is a file we may not write,
+  // which fails there as it should instead of being replaced.
+  if (exists && (!S_ISREG(status.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
+    return writeInPlace(fileName, bytes);
+  }
   switch (replaceAtomically(target, exists ? &status : nullptr, bytes)) {
     case Replace::kDone:
       return WriteResult::kWritten;

@@ -25,8 +25,10 @@ enum class WriteResult {
 // written beside its final name under a temporary name, flushed to the disk
 // and renamed over it, keeping the permission bits of the file it replaces;
 // a symbolic link is followed and its target replaced. A device or pipe is
-// written in place. When no temporary file can be made in the directory,
-// the file is written in place and removed again if the write fails.
+// written in place, and so is a file that may not be written (where that
+// fails). When no temporary file can be made in the directory or it cannot
+// be renamed over the file, the file is written in place and removed again
+// if the write fails.
 WriteResult writeWholeFile(const std::string& fileName, const std::vector<uint8_t>& bytes);
 
 #endif  // OUTPUT_OUTPUT_FILE_H_

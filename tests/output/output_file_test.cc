@@ -109,6 +109,16 @@ TEST(OutputFileTest, NamesThatCannotBeCreated) {
   EXPECT_TRUE(namesIn(dir.path()).empty());
 }
 
+TEST(OutputFileTest, AFileThatMayNotBeWrittenIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
+  TempDir dir;
+  const std::string image = dir.writeFile("disk.udi", std::string("kept image"));
+  ASSERT_EQ(chmod(image.c_str(), 0444), 0);
+  EXPECT_EQ(writeWholeFile(image, kImage), WriteResult::kCannotCreate);
+  EXPECT_EQ(contentOf(image), "kept image");
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"disk.udi"});
+}
+
 TEST(OutputFileTest, WhenNoTemporaryCanBeMadeTheFileIsWrittenInPlace) {
   TempDir dir;
   // A name so long that the hidden temporary name beside it is too long.
