@@ -28,7 +28,8 @@ synthesize() {  # name, then vrxsynth options
   "$synth" "$@" --seed 7 -o "$work/$name.vrx" >/dev/null
 }
 
-now_ns() { date +%s%N; }
+# Times are read from the shell itself ($EPOCHREALTIME, in microseconds): a
+# `date` process would add its own start-up to every interval timed.
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -41,15 +42,16 @@ bench() {
   cat "$capture" >/dev/null
   : >"$work/b" ; : >"$work/c" ; : >"$work/r"
   for _ in $(seq "$runs"); do
-    local t0 t1 t2
-    t0=$(now_ns)
+    local t0 t1 t2 t3
+    t0=${EPOCHREALTIME/[.,]/}
     "$brantor" "$@" -O "$image" "$capture" >/dev/null 2>&1
-    t1=$(now_ns)
+    t1=${EPOCHREALTIME/[.,]/}
+    t2=${EPOCHREALTIME/[.,]/}
     cat "$capture" >/dev/null
-    t2=$(now_ns)
-    echo $(( (t1 - t0) / 1000 )) >>"$work/b"
-    echo $(( (t2 - t1) / 1000 )) >>"$work/c"
-    awk -v b=$((t1 - t0)) -v c=$((t2 - t1)) 'BEGIN { printf "%.3f\n", b / c }' >>"$work/r"
+    t3=${EPOCHREALTIME/[.,]/}
+    echo $((t1 - t0)) >>"$work/b"
+    echo $((t3 - t2)) >>"$work/c"
+    awk -v b=$((t1 - t0)) -v c=$((t3 - t2)) 'BEGIN { printf "%.3f\n", b / c }' >>"$work/r"
   done
   /usr/bin/time -f "%M" -o "$work/peak" "$brantor" "$@" -O "$image" "$capture" >/dev/null 2>&1
   local size_kib brantor_us cat_us ratio peak_kib
