@@ -2,7 +2,6 @@
 // interval, and the packing of the cells into bounded per-revolution storage.
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -53,14 +52,6 @@ float roundToFloat(long double value) {
   return static_cast<float>(value);
 }
 
-// Every interval is one of 256 values: each is counted once per conversion,
-// not once per interval.
-void fillCounts(float scale, uint64_t (&counts)[256]) {
-  for (unsigned ticks = 0; ticks < 256; ++ticks) {
-    counts[ticks] = MfmDecoder::cellCount(scale, static_cast<uint8_t>(ticks));
-  }
-}
-
 }  // namespace
 
 float MfmDecoder::cellsPerTick(uint32_t sampleRate, float bitWindow) {
@@ -94,15 +85,12 @@ void MfmDecoder::convertFlux(const FluxTrack* track, float bitWindow, uint8_t ke
     appendFinalByte();
     return;
   }
-  uint64_t counts[256];
-  fillCounts(cellsPerTick(track->sampleRate, bitWindow), counts);
-  // Sums of up to 2^32 such counts cannot wrap.
-  const bool summable = *std::max_element(std::begin(counts), std::end(counts)) <= kSummableCount;
+  const CellCounts counts = countsAt(cellsPerTick(track->sampleRate, bitWindow));
   const uint8_t* next = track->intervals.data();
   for (size_t i = 0; i < lengths.size(); ++i) {
     const size_t revolution = i + 1;
     const bool store = keepRevolution == 0 || keepRevolution == revolution;
-    if (!store && summable) {
+    if (!store && counts.summable) {
       countStretch(counts, next, lengths[i]);
     } else {
       convertStretch(counts, next, lengths[i], store);
@@ -118,6 +106,24 @@ void MfmDecoder::convertFlux(const FluxTrack* track, float bitWindow, uint8_t ke
   appendFinalByte();
 }
 
+// Every interval is one of 256 values: each is counted once per conversion,
+// not once per interval.
+MfmDecoder::CellCounts MfmDecoder::countsAt(float cellsPerTick) {
+  CellCounts counts;
+  counts.longestShort = 1;
+  counts.summable = true;
+  for (unsigned ticks = 0; ticks < 256; ++ticks) {
+    const uint64_t cells = cellCount(cellsPerTick, static_cast<uint8_t>(ticks));
+    counts.cells[ticks] = cells;
+    if (cells <= 32 && cells > counts.longestShort) {
+      counts.longestShort = static_cast<uint32_t>(cells);
+    }
+    // Sums of up to 2^32 such counts cannot wrap.
+    if (cells > kSummableCount) counts.summable = false;
+  }
+  return counts;
+}
+
 void MfmDecoder::resetStream(uint8_t keepRevolution) {
   cellBytes.clear();
   revolutionCells.clear();
@@ -130,39 +136,35 @@ void MfmDecoder::resetStream(uint8_t keepRevolution) {
   storing_ = false;
 }
 
-void MfmDecoder::convertStretch(const uint64_t (&counts)[256], const uint8_t* intervals,
+void MfmDecoder::convertStretch(const CellCounts& counts, const uint8_t* intervals,
                                 uint32_t length, bool store) {
   storing_ = store;
   kept_.push_back(KeptStretch{static_cast<uint32_t>(cellBytes.size()), 0});
-  // The longest interval the fast loop takes: it bounds the room it needs.
-  uint32_t longestShort = 1;
-  for (uint64_t count : counts) {
-    if (count <= 32 && count > longestShort) longestShort = static_cast<uint32_t>(count);
-  }
   uint32_t i = 0;
   while (i < length) {
-    i += store ? packShortIntervals<true>(counts, longestShort, intervals + i, length - i)
-               : packShortIntervals<false>(counts, longestShort, intervals + i, length - i);
+    i += store ? packShortIntervals<true>(counts, intervals + i, length - i)
+               : packShortIntervals<false>(counts, intervals + i, length - i);
     // What the fast loop leaves: an interval of 0 or more than 32 cells, or
     // the cells close to the storage cap.
-    if (i < length) packInterval(counts[intervals[i++]]);
+    if (i < length) packInterval(counts.cells[intervals[i++]]);
   }
 }
 
-// Packs up to kShortRun intervals while each is 1 to 32 cells long (and at
-// most `longestShort`), 32 cells at a time through a 64-bit register;
-// returns how many it packed.
+// Packs up to kShortRun intervals while each is 1 to 32 cells long, 32
+// cells at a time through a 64-bit register; returns how many it packed.
 // Does the same as packInterval for each, with the work per interval fixed.
 template <bool kStore>
-uint32_t MfmDecoder::packShortIntervals(const uint64_t (&counts)[256], uint32_t longestShort,
-                                        const uint8_t* intervals, uint32_t length) {
+uint32_t MfmDecoder::packShortIntervals(const CellCounts& counts, const uint8_t* intervals,
+                                        uint32_t length) {
   constexpr uint32_t kShortRun = 1024;
   constexpr uint64_t kMostCells = kShortRun * 32 + kCellsPerByte;
   // Near the cap (or, counting only, near saturation) packInterval decides.
   if (packedCells > (kStore ? kMaxStretchCells : kMaxCountedCells) - kMostCells) return 0;
   const uint32_t run = std::min(length, kShortRun);
   size_t at = cellBytes.size();
-  if (kStore) cellBytes.resize(at + (run * longestShort + kCellsPerByte) / kCellsPerByte);
+  // Room for the most cells the run can bring, and no more: the room is
+  // zeroed before it is written.
+  if (kStore) cellBytes.resize(at + (run * counts.longestShort + kCellsPerByte) / kCellsPerByte);
   uint8_t* out = cellBytes.data();
   uint64_t cells = cellRegister;  // the newest `pending` cells in the low bits
   uint32_t pending = pendingCells;
@@ -179,8 +181,8 @@ uint32_t MfmDecoder::packShortIntervals(const uint64_t (&counts)[256], uint32_t 
   uint32_t i = 0;
   // Two intervals of at most 16 cells at a time: half the checks.
   for (; i + 2 <= run; i += 2) {
-    const uint64_t first = counts[intervals[i]];
-    const uint64_t second = counts[intervals[i + 1]];
+    const uint64_t first = counts.cells[intervals[i]];
+    const uint64_t second = counts.cells[intervals[i + 1]];
     if (((first - 1) | (second - 1)) >= 16) break;
     const uint64_t both = first + second;
     cells = (cells << both) | (uint64_t{1} << (both - 1)) | (uint64_t{1} << (second - 1));
@@ -188,7 +190,7 @@ uint32_t MfmDecoder::packShortIntervals(const uint64_t (&counts)[256], uint32_t 
     storeWholeWord();
   }
   for (; i < run; ++i) {
-    const uint64_t count = counts[intervals[i]];
+    const uint64_t count = counts.cells[intervals[i]];
     if (count - 1 >= 32) break;  // 0 wraps around: it goes to packInterval too
     cells = (cells << count) | (uint64_t{1} << (count - 1));
     pending += static_cast<uint32_t>(count);
@@ -207,8 +209,8 @@ uint32_t MfmDecoder::packShortIntervals(const uint64_t (&counts)[256], uint32_t 
 // A stretch that is only counted: what it leaves is its number of cells and
 // the 0 to 7 cells pending at its end, so its counts are summed and those
 // cells rebuilt from its last intervals. REQUIRES: every count is at most
-// kSummableCount.
-void MfmDecoder::countStretch(const uint64_t (&counts)[256], const uint8_t* intervals,
+// kSummableCount (counts.summable).
+void MfmDecoder::countStretch(const CellCounts& counts, const uint8_t* intervals,
                               uint32_t length) {
   storing_ = false;
   kept_.push_back(KeptStretch{static_cast<uint32_t>(cellBytes.size()), 0});
@@ -216,10 +218,10 @@ void MfmDecoder::countStretch(const uint64_t (&counts)[256], const uint8_t* inte
   uint64_t even = 0, odd = 0;
   uint32_t i = 0;
   for (; i + 2 <= length; i += 2) {
-    even += counts[intervals[i]];
-    odd += counts[intervals[i + 1]];
+    even += counts.cells[intervals[i]];
+    odd += counts.cells[intervals[i + 1]];
   }
-  if (i < length) even += counts[intervals[i]];
+  if (i < length) even += counts.cells[intervals[i]];
   const uint64_t sum = even + odd;
   const uint64_t total = pendingCells + sum;
   const uint32_t pending = static_cast<uint32_t>(total % kCellsPerByte);
@@ -227,10 +229,10 @@ void MfmDecoder::countStretch(const uint64_t (&counts)[256], const uint8_t* inte
   // holds fewer, the cells carried into it come first.
   uint32_t first = length;
   uint64_t covered = 0;
-  while (first > 0 && covered < pending) covered += counts[intervals[--first]];
+  while (first > 0 && covered < pending) covered += counts.cells[intervals[--first]];
   uint32_t cells = covered < pending ? cellRegister : 0;
   for (uint32_t i = first; i < length; ++i) {
-    const uint64_t count = counts[intervals[i]];
+    const uint64_t count = counts.cells[intervals[i]];
     if (count == 0) continue;
     cells = (count >= 32 ? 0u : cells << count) | (count <= 32 ? 1u << (count - 1) : 0u);
   }

@@ -104,14 +104,23 @@ class MfmDecoder {
   uint8_t keepRevolution_ = 0;
   bool storing_ = false;  // whether the stretch being converted is kept
 
+  // The cells of each of the 256 interval lengths at one scale, and what
+  // the fast paths need to know of them.
+  struct CellCounts {
+    uint64_t cells[256];
+    uint32_t longestShort;  // the longest count of 32 cells or fewer (at least 1)
+    bool summable;          // no count so large that summing a stretch could wrap
+  };
+
   // Conversion (flux_to_cells.cc).
+  static CellCounts countsAt(float cellsPerTick);
   void resetStream(uint8_t keepRevolution);
-  void convertStretch(const uint64_t (&counts)[256], const uint8_t* intervals,
-                      uint32_t length, bool store);
+  void convertStretch(const CellCounts& counts, const uint8_t* intervals, uint32_t length,
+                      bool store);
   template <bool kStore>
-  uint32_t packShortIntervals(const uint64_t (&counts)[256], uint32_t longestShort,
-                              const uint8_t* intervals, uint32_t length);
-  void countStretch(const uint64_t (&counts)[256], const uint8_t* intervals, uint32_t length);
+  uint32_t packShortIntervals(const CellCounts& counts, const uint8_t* intervals,
+                              uint32_t length);
+  void countStretch(const CellCounts& counts, const uint8_t* intervals, uint32_t length);
   uint32_t closeStretch();
   void packInterval(uint64_t cells);
   void packByte(uint8_t cells);
