@@ -129,7 +129,11 @@ class MfmDecoder {
 
   // Framing (mfm_framer.cc).
   bool keptStretchOf(uint8_t revolution, KeptStretch& stretch) const;
+  struct Framer;
   void frameStretch(const KeptStretch& stretch, DecodedTrack& out);
+  bool frameRecordData(Framer& framer, DecodedTrack& out);
+  bool frameWhole(Framer& framer, DecodedTrack& out);
+  void frameCell(Framer& framer, DecodedTrack& out);
   void emitByte(uint8_t byte, bool atSync, int32_t& recordBytesLeft, int32_t windowStart,
                 DecodedTrack& out);
 

@@ -95,60 +95,78 @@ bool MfmDecoder::keptStretchOf(uint8_t revolution, KeptStretch& stretch) const {
   return true;
 }
 
+// Where framing stands in a stretch of cells.
+struct MfmDecoder::Framer {
+  const uint8_t* cells;
+  uint32_t byteCount;
+  uint32_t cellCount;
+  uint32_t next = 0;           // the next cell to read
+  uint16_t syncWindow = 0;     // the last 16 cells read, the newest in bit 0
+  uint32_t frameCells = 0;     // cells read since the last byte
+  uint8_t dataByte = 0;        // the last 8 data cells read
+  int32_t recordBytesLeft = 0;
+
+  bool atWholeFrame() const { return frameCells == 0 && next + kCellsPerFrame <= cellCount; }
+};
+
 void MfmDecoder::frameStretch(const KeptStretch& stretch, DecodedTrack& out) {
-  const uint8_t* cells = cellBytes.data() + stretch.firstByte;
-  const uint32_t byteCount = stretch.cells / 8;
-  const uint32_t cellCount = byteCount * 8;
+  Framer framer{cellBytes.data() + stretch.firstByte, stretch.cells / 8, stretch.cells / 8 * 8};
   // Room for a whole track of bytes and marks up front: growing the arrays
   // would touch fresh memory twice.
-  out.bytes.reserve(cellCount / kCellsPerFrame + 1);
-  uint16_t syncWindow = 0;
-  uint32_t frameCells = 0;
-  uint8_t dataByte = 0;
-  int32_t recordBytesLeft = 0;
-  uint32_t c = 0;
-  while (c < cellCount) {
-    // A whole frame at once when it starts here and no sync can end inside
-    // it: what the loop below would do cell by cell, in a few operations.
-    if (frameCells == 0 && c + kCellsPerFrame <= cellCount) {
-      // Inside a record's data no sync counts and no byte but the last two
-      // changes the parser's state: those bytes are framed and taken in bulk.
-      const uint32_t dataBytes = recordDataAhead((cellCount - c) / kCellsPerFrame);
-      if (dataBytes > 1) {
-        const size_t first = out.bytes.size();
-        out.bytes.resize(first + dataBytes);
-        for (uint32_t k = 0; k < dataBytes; ++k, c += kCellsPerFrame) {
-          syncWindow = framedCells(cells, byteCount, c);
-          out.bytes[first + k] = dataCellsOf(syncWindow);
-        }
-        dataByte = out.bytes.back();
-        recordBytesLeft -= static_cast<int32_t>(dataBytes);
-        readDataBytes(&out.bytes[first], dataBytes);
-        continue;
-      }
-      const uint16_t frame = framedCells(cells, byteCount, c);
-      if (recordBytesLeft > 0 || !syncEndsIn(syncWindow, frame)) {
-        syncWindow = frame;
-        dataByte = dataCellsOf(frame);
-        emitByte(dataByte, false, recordBytesLeft, static_cast<int32_t>(c), out);
-        c += kCellsPerFrame;
-        continue;
-      }
+  out.bytes.reserve(framer.cellCount / kCellsPerFrame + 1);
+  while (framer.next < framer.cellCount) {
+    // Whole frames where no sync can end in them: what frameCell would do
+    // cell by cell, in a few operations.
+    if (framer.atWholeFrame() && (frameRecordData(framer, out) || frameWhole(framer, out))) {
+      continue;
     }
-    const uint32_t cell = (cells[c >> 3] >> (7 - (c & 7))) & 1u;
-    syncWindow = static_cast<uint16_t>((syncWindow << 1) | cell);
-    // Clock and data cells alternate; the frame's 2nd, 4th, ... 16th are data.
-    if (frameCells & 1u) dataByte = static_cast<uint8_t>((dataByte << 1) | cell);
-    ++frameCells;
-    const bool atSync =
-        recordBytesLeft == 0 && (syncWindow == kSyncA1 || syncWindow == kSyncC2);
-    if (atSync || frameCells == kCellsPerFrame) {
-      if (atSync) out.markOffsets.push_back(static_cast<uint16_t>(out.bytes.size()));
-      emitByte(dataByte, atSync, recordBytesLeft, static_cast<int32_t>(c) - kWindowLag, out);
-      frameCells = 0;
-    }
-    ++c;
+    frameCell(framer, out);
   }
+}
+
+// Inside a record's data no sync counts and no byte but the last two
+// changes the parser's state: those bytes are framed and taken in bulk.
+bool MfmDecoder::frameRecordData(Framer& framer, DecodedTrack& out) {
+  const uint32_t dataBytes =
+      recordDataAhead((framer.cellCount - framer.next) / kCellsPerFrame);
+  if (dataBytes < 2) return false;
+  const size_t first = out.bytes.size();
+  out.bytes.resize(first + dataBytes);
+  for (uint32_t k = 0; k < dataBytes; ++k, framer.next += kCellsPerFrame) {
+    framer.syncWindow = framedCells(framer.cells, framer.byteCount, framer.next);
+    out.bytes[first + k] = dataCellsOf(framer.syncWindow);
+  }
+  framer.dataByte = out.bytes.back();
+  framer.recordBytesLeft -= static_cast<int32_t>(dataBytes);
+  readDataBytes(&out.bytes[first], dataBytes);
+  return true;
+}
+
+// One whole frame, unless a sync can end inside it.
+bool MfmDecoder::frameWhole(Framer& framer, DecodedTrack& out) {
+  const uint16_t frame = framedCells(framer.cells, framer.byteCount, framer.next);
+  if (framer.recordBytesLeft <= 0 && syncEndsIn(framer.syncWindow, frame)) return false;
+  framer.syncWindow = frame;
+  framer.dataByte = dataCellsOf(frame);
+  emitByte(framer.dataByte, false, framer.recordBytesLeft, static_cast<int32_t>(framer.next), out);
+  framer.next += kCellsPerFrame;
+  return true;
+}
+
+void MfmDecoder::frameCell(Framer& framer, DecodedTrack& out) {
+  const uint32_t c = framer.next++;
+  const uint32_t cell = (framer.cells[c >> 3] >> (7 - (c & 7))) & 1u;
+  framer.syncWindow = static_cast<uint16_t>((framer.syncWindow << 1) | cell);
+  // Clock and data cells alternate; the frame's 2nd, 4th, ... 16th are data.
+  if (framer.frameCells & 1u) framer.dataByte = static_cast<uint8_t>((framer.dataByte << 1) | cell);
+  ++framer.frameCells;
+  const bool atSync = framer.recordBytesLeft == 0 &&
+                      (framer.syncWindow == kSyncA1 || framer.syncWindow == kSyncC2);
+  if (!atSync && framer.frameCells != kCellsPerFrame) return;
+  if (atSync) out.markOffsets.push_back(static_cast<uint16_t>(out.bytes.size()));
+  emitByte(framer.dataByte, atSync, framer.recordBytesLeft, static_cast<int32_t>(c) - kWindowLag,
+           out);
+  framer.frameCells = 0;
 }
 
 void MfmDecoder::emitByte(uint8_t byte, bool atSync, int32_t& recordBytesLeft,
