@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input/mapped_file.h"
+#include "support/shrunk_mapping.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -17,14 +18,9 @@ namespace {
 TEST(SignalsDeathTest, AnInputLostAfterLoadingEndsTheRunCleanly) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempDir dir;
-  const long page = sysconf(_SC_PAGESIZE);
-  const std::string path = dir.writeFile("capture.vrx", std::vector<uint8_t>(2 * page, 1));
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  std::shared_ptr<const MappedFile> mapping = MappedFile::map(fileno(file), 2 * page);
-  std::fclose(file);
+  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  std::shared_ptr<const MappedFile> mapping = shrunkMapping(dir, 2 * page, 1, 0);
   ASSERT_NE(mapping, nullptr);
-  ASSERT_EQ(truncate(path.c_str(), 0), 0);
   EXPECT_EXIT(
       {
         installSignalHandling();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "input/mapped_file.h"
+#include "support/shrunk_mapping.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -78,14 +79,9 @@ TEST(CaptureReaderTest, TakenIntervalsOutliveTheReader) {
 // fetch says so instead of the process dying of SIGBUS.
 TEST(MappedFileTest, PagesLostAfterMappingAreAShortRead) {
   TempDir dir;
-  const long page = sysconf(_SC_PAGESIZE);
-  const std::string path = dir.writeFile("capture.vrx", std::vector<uint8_t>(3 * page, 7));
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  std::shared_ptr<const MappedFile> mapping = MappedFile::map(fileno(file), 3 * page);
-  std::fclose(file);
+  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  std::shared_ptr<const MappedFile> mapping = shrunkMapping(dir, 3 * page, 7, page);
   ASSERT_NE(mapping, nullptr);
-  ASSERT_EQ(truncate(path.c_str(), page), 0);
 
   MappedFile::FetchGuard guard;
   std::vector<uint8_t> copy(page);
