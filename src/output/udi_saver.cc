@@ -82,15 +82,18 @@ bool checkStart(const Settings& settings, const TrackTable& tracks) {
   return true;
 }
 
+// Tracks 0, 1, 2 ... as long as side 0 is there: the tracks of the image.
+unsigned tracksToConvert(const TrackTable& tracks) {
+  unsigned count = 0;
+  while (count < 256 && tracks.find(static_cast<uint8_t>(count), 0) != nullptr) ++count;
+  return count;
+}
+
 // The header, a block of the longest possible side for every side that will
 // be converted (length field, bytes and sync bitmap), and the checksum.
-size_t largestImage(const TrackTable& tracks, bool doubleSided) {
-  size_t tracksPresent = 0;
-  while (tracksPresent < 256 && tracks.find(static_cast<uint8_t>(tracksPresent), 0)) {
-    ++tracksPresent;
-  }
+size_t largestImage(unsigned trackCount, bool doubleSided) {
   const size_t largestBlock = 3 + kMaxTrackLength + (kMaxTrackLength + 7) / 8;
-  return kHeaderSize + tracksPresent * (doubleSided ? 2 : 1) * largestBlock + 4;
+  return kHeaderSize + size_t{trackCount} * (doubleSided ? 2 : 1) * largestBlock + 4;
 }
 
 bool writeImage(const std::string& fileName, const std::vector<uint8_t>& image) {
@@ -132,17 +135,17 @@ bool UDI_Saver::save(const Settings& settings, const TrackTable& tracks) {
     return fail("Output file " + settings.outputFileName + " is one of the input files.");
   }
   const bool doubleSided = tracks.find(0, 1) != nullptr;
+  const unsigned trackCount = tracksToConvert(tracks);
   std::vector<uint8_t> image;
   // Room for the largest image these tracks can make: growing the buffer
   // would copy it and touch fresh memory twice, while room never written
   // costs nothing.
-  image.reserve(largestImage(tracks, doubleSided));
+  image.reserve(largestImage(trackCount, doubleSided));
   image.resize(kHeaderSize, 0);
   image[0] = 'U', image[1] = 'D', image[2] = 'I', image[3] = '!';
   TracksAnalyser analyser;
   unsigned lastTrack = 0;
-  for (unsigned track = 0; track < 256; ++track) {
-    if (tracks.find(static_cast<uint8_t>(track), 0) == nullptr) break;
+  for (unsigned track = 0; track < trackCount; ++track) {
     if (!convertSide(tracks, track, 0, settings, image, analyser)) return false;
     if (doubleSided) {
       if (tracks.find(static_cast<uint8_t>(track), 1) == nullptr) {
