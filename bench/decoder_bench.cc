@@ -62,7 +62,6 @@ class CellWriter {
 };
 
 std::vector<uint8_t> doubleDensityTrackCells() {
-  buildCrcTable();
   std::mt19937 random(7);
   CellWriter writer;
   writer.byte(0x4E, 80);

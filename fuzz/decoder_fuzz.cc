@@ -79,7 +79,6 @@ void check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  buildCrcTable();
   Input in(data, size);
   float window = 0;
   uint8_t revolution = 0;

@@ -11,6 +11,8 @@
 #include "cli/number_text.h"
 #include "cli/settings.h"
 #include "input/flux_track.h"
+#include "cli/console.h"
+#include "input/auto_loader.h"
 #include "input/img_loader.h"
 #include "input/vrx_loader.h"
 #include "output/img_saver.h"
@@ -55,7 +57,7 @@ int sideNumber(const std::string& text) {
 
 // Writes a driver message and gives the failing exit status.
 int fail(const char* message) {
-  std::cerr << message << std::endl;
+  reportLine(kNoPrefix, message);
   return 1;
 }
 
@@ -94,8 +96,8 @@ std::optional<int> applyOption(int letter, const char* argument, const char* inv
     case 'l': settings.optionL = static_cast<int32_t>(readInteger(argument)); break;
     default:  // '?': getopt's error report
       if (optopt != 0 && std::strchr(kLettersWithArgument, optopt)) {
-        std::cerr << "Option -" << static_cast<char>(optopt) << " requires an argument."
-                  << std::endl;
+        reportLine(kNoPrefix, std::string("Option -") + static_cast<char>(optopt) +
+                                  " requires an argument.");
       } else {
         printUsage(std::cout, invocationName);
       }

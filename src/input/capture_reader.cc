@@ -6,9 +6,13 @@
 #include <cstring>
 #include <vector>
 
-#include "input/img_loader.h"
+#include "input/exact_read.h"
 
 bool CaptureReader::open(const std::string& path) {
+  // Nothing of an earlier file may outlive this one's opening: the guard
+  // first, so that it restores the signal handling before a new one saves it.
+  guard_.reset();
+  mapping_.reset();
   file_.reset(std::fopen(path.c_str(), "rb"));
   struct stat status;
   if (!file_ || ::fstat(fileno(file_.get()), &status) != 0) return false;
@@ -45,7 +49,7 @@ bool CaptureReader::take(uint64_t n, FluxIntervals& intervals) {
 }
 
 bool CaptureReader::readFromFile(void* buffer, uint64_t n) {
-  if (n > SIZE_MAX || !ImgLoader::readExact(file_.get(), buffer, static_cast<size_t>(n))) {
+  if (n > SIZE_MAX || !readExactly(file_.get(), buffer, static_cast<size_t>(n))) {
     return false;
   }
   // A file that is not regular may deliver more than its size said.

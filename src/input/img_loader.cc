@@ -3,12 +3,12 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cstring>
-#include <iostream>
+#include <string_view>
 
+#include "cli/console.h"
 #include "cli/settings.h"
+#include "input/exact_read.h"
 #include "input/flux_track.h"
-#include "input/vrx_loader.h"
 
 namespace {
 
@@ -30,10 +30,7 @@ void appendDirectoryFiles(const std::string& directory, std::vector<std::string>
   ::closedir(listing);
 }
 
-bool notImplemented(const char* line) {
-  std::cerr << line << std::endl;
-  return false;
-}
+constexpr std::string_view kPrefix = "Image loader: ";
 
 }  // namespace
 
@@ -41,14 +38,13 @@ bool ImgLoader::loadAll(const Settings& settings, TrackTable& tracks) {
   std::vector<std::string> files;
   expandInputs(settings.inputPaths, files);
   if (files.empty()) {
-    std::cerr << "Image loader: No input files found." << std::endl;
-    return false;
+    return reportFailure(kPrefix, "No input files found.");
   }
   bool anyLoaded = false;
   for (const std::string& file : files) {
     if (loadFile(file, settings, tracks)) anyLoaded = true;
   }
-  if (!anyLoaded) std::cerr << "Image loader: No tracks loaded." << std::endl;
+  if (!anyLoaded) reportLine(kPrefix, "No tracks loaded.");
   return anyLoaded;
 }
 
@@ -57,7 +53,7 @@ void ImgLoader::expandInputs(const std::vector<std::string>& inputPaths,
   for (const std::string& path : inputPaths) {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0) {
-      std::cerr << "Image loader: File/dir " << path << " not found." << std::endl;
+      reportLine(kPrefix, "File/dir " + path + " not found.");
     } else if (S_ISREG(status.st_mode)) {
       files.push_back(path);
     } else if (S_ISDIR(status.st_mode)) {
@@ -67,31 +63,17 @@ void ImgLoader::expandInputs(const std::vector<std::string>& inputPaths,
 }
 
 bool ImgLoader::readExact(std::FILE* file, void* buffer, size_t n) {
-  return n == 0 || std::fread(buffer, 1, n, file) == n;
-}
-
-bool Auto_Loader::loadFile(const std::string& path, const Settings& settings,
-                           TrackTable& tracks) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  char signature[4];
-  bool complete = readExact(file, signature, sizeof signature);
-  std::fclose(file);
-  if (complete && std::memcmp(signature, "VRX0", 4) == 0) {
-    return VRX_Loader().loadFile(path, settings, tracks);
-  }
-  std::cerr << "Auto loader: Unknown file format " << path << std::endl;
-  return false;
+  return readExactly(file, buffer, n);
 }
 
 bool ADF_Loader::loadFile(const std::string&, const Settings&, TrackTable&) {
-  return notImplemented("ADF loader isn't implemented yet.");
+  return reportFailure(kNoPrefix, "ADF loader isn't implemented yet.");
 }
 
 bool MFM_Loader::loadFile(const std::string&, const Settings&, TrackTable&) {
-  return notImplemented("MFM loader isn't implemented yet.");
+  return reportFailure(kNoPrefix, "MFM loader isn't implemented yet.");
 }
 
 bool RAW_Loader::loadFile(const std::string&, const Settings&, TrackTable&) {
-  return notImplemented("RAW loader isn't implemented yet.");
+  return reportFailure(kNoPrefix, "RAW loader isn't implemented yet.");
 }

@@ -33,15 +33,9 @@ class ImgLoader {
                     std::vector<std::string>& files);
 
   // True only if exactly `n` bytes were read into `buffer` (a request for 0
-  // bytes is true). Never opens, closes or seeks `file`.
+  // bytes is true). Never opens, closes or seeks `file`. The loaders' name
+  // for readExactly (input/exact_read.h).
   static bool readExact(std::FILE* file, void* buffer, size_t n);
-};
-
-// Recognises a file by its signature and hands it to the matching loader.
-class Auto_Loader : public ImgLoader {
- public:
-  bool loadFile(const std::string& path, const Settings& settings,
-                TrackTable& tracks) override;
 };
 
 // Formats that can be named on the command line but are not read yet.

@@ -6,8 +6,10 @@
 // disk failed) raises SIGBUS instead of failing a read. `fetch` reads every
 // page of a range that was not in memory when the file was mapped, under a
 // guard that turns that signal into a false result, so the loader sees a
-// read error as a short read, as it would without a mapping. Pages already
-// in memory cannot fail to read; they are left for the decoder to touch.
+// read error as a short read, as it would without a mapping. Pages that
+// were in memory are left for the decoder to touch: they cost no read. They
+// can still fail when the file is cut short later, which the program's own
+// SIGBUS handling reports.
 
 #ifndef INPUT_MAPPED_FILE_H_
 #define INPUT_MAPPED_FILE_H_
@@ -38,7 +40,10 @@ class MappedFile {
   bool fetch(uint64_t offset, uint64_t n, void* copy = nullptr) const;
 
   // While one lives, a page that cannot be read makes `fetch` return false.
-  // Restores the signal's previous handling when destroyed.
+  // Restores the signal's previous handling when destroyed. Guards do not
+  // nest: while one lives, another is inert (it neither installs nor
+  // restores anything), so the outermost guard always puts back the
+  // handling that was there before it.
   class FetchGuard {
    public:
     FetchGuard();
@@ -46,7 +51,11 @@ class MappedFile {
     FetchGuard(const FetchGuard&) = delete;
     FetchGuard& operator=(const FetchGuard&) = delete;
 
+    // Whether this guard installed the handler (false for an inert one).
+    bool active() const { return active_; }
+
    private:
+    bool active_;
     struct sigaction previous_;
   };
 

@@ -2,16 +2,18 @@
 
 #include <array>
 #include <cstring>
-#include <iostream>
 #include <memory>
+#include <string_view>
 
+#include "cli/console.h"
 #include "cli/settings.h"
 #include "input/capture_reader.h"
 #include "input/flux_track.h"
 
 namespace {
 
-constexpr size_t kHeaderSize = 11;
+constexpr std::string_view kPrefix = "VRX: ";
+constexpr size_t kHeaderSize = 4 + 4 + 1 + 1 + 1;
 constexpr size_t kMaxRevolutions = 255;
 
 using StagingTable = std::array<std::unique_ptr<FluxTrack>, kTrackSlots>;
@@ -46,12 +48,12 @@ RecordRead readRecord(CaptureReader& file, const std::string& path, const Settin
   uint8_t header[kHeaderSize];
   if (!file.read(header, kHeaderSize)) return RecordRead::end;
   if (std::memcmp(header, "VRX0", 4) != 0) {
-    std::cerr << "VRX: signature not found in file " << path << std::endl;
+    reportLine(kPrefix, "signature not found in file " + path);
     return RecordRead::fault;
   }
   uint8_t track = header[8], side = header[9], revolutions = header[10];
   if (side > 1) {
-    std::cerr << "VRX: side is greater than 2 in file " << path << std::endl;
+    reportLine(kPrefix, "side is greater than 2 in file " + path);
     return RecordRead::fault;
   }
   auto flux = std::make_unique<FluxTrack>();

@@ -7,18 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 
-// Builds the shared table on the first call; later calls do nothing.
-// Must run before the first crcStep.
-void buildCrcTable();
+// The tables are built at compile time, so every function here can be
+// called at any time.
 
-// The table entry for `index`. REQUIRES: buildCrcTable has run.
+// The table entry for `index`: the CRC from 0 of that byte.
 uint16_t crcTableEntry(uint8_t index);
 
-// Advances `crc` by one byte. REQUIRES: buildCrcTable has run.
+// Advances `crc` by one byte.
 uint16_t crcStep(uint16_t crc, uint8_t byte);
 
 // Advances `crc` by `n` bytes, as crcStep would one at a time but four at a
-// time where it can. REQUIRES: buildCrcTable has run.
+// time where it can.
 uint16_t crcUpdate(uint16_t crc, const uint8_t* bytes, size_t n);
 
 #endif  // MFM_CRC16_H_

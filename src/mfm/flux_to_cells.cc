@@ -2,9 +2,11 @@
 // interval, and the packing of the cells into bounded per-revolution storage.
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 
 #include "mfm/mfm_decoder.h"
 
@@ -81,6 +83,10 @@ void MfmDecoder::convertFlux(const FluxTrack* track, float bitWindow, uint8_t ke
   if (track == nullptr) return;
   resetStream(keepRevolution);
   const std::vector<uint32_t>& lengths = track->revolutionLengths;
+  // The stretches are walked by their lengths alone: they must cover the
+  // intervals exactly.
+  assert(track->intervals.size() ==
+         std::accumulate(lengths.begin(), lengths.end(), uint64_t{track->tailLength}));
   if (keepRevolution > lengths.size()) {
     appendFinalByte();
     return;
@@ -153,13 +159,29 @@ void MfmDecoder::convertStretch(const CellCounts& counts, const uint8_t* interva
 // Packs up to kShortRun intervals while each is 1 to 32 cells long, 32
 // cells at a time through a 64-bit register; returns how many it packed.
 // Does the same as packInterval for each, with the work per interval fixed.
+//
+// Why the register never loses a cell:
+// - On entry at most 7 cells are pending (pendingCells between intervals),
+//   so cellRegister holds them all.
+// - After every step at most 31 cells are left unstored: a step stores a
+//   word as soon as 32 are pending.
+// - One step adds at most 32 cells: one interval of up to 32, or two of up
+//   to kPairLimit each. So at most 31 + 32 = 63 cells are unstored before a
+//   store, and every shift is by at most 32: all fits in 64 bits.
+// kPairLimit must therefore not grow past 16: two intervals of 17 cells
+// would leave 65 cells to hold.
 template <bool kStore>
 uint32_t MfmDecoder::packShortIntervals(const CellCounts& counts, const uint8_t* intervals,
                                         uint32_t length) {
   constexpr uint32_t kShortRun = 1024;
+  constexpr uint64_t kPairLimit = 16;
+  static_assert(31 + 2 * kPairLimit <= 63, "a pair of intervals could overflow the register");
+  // The most cells one run can pack: a margin kept below the storage cap,
+  // inside which packInterval takes over and stops at the cap exactly.
   constexpr uint64_t kMostCells = kShortRun * 32 + kCellsPerByte;
   // Near the cap (or, counting only, near saturation) packInterval decides.
   if (packedCells > (kStore ? kMaxStretchCells : kMaxCountedCells) - kMostCells) return 0;
+  assert(pendingCells < kCellsPerByte);
   const uint32_t run = std::min(length, kShortRun);
   size_t at = cellBytes.size();
   // Room for the most cells the run can bring, and no more: the room is
@@ -183,7 +205,7 @@ uint32_t MfmDecoder::packShortIntervals(const CellCounts& counts, const uint8_t*
   for (; i + 2 <= run; i += 2) {
     const uint64_t first = counts.cells[intervals[i]];
     const uint64_t second = counts.cells[intervals[i + 1]];
-    if (((first - 1) | (second - 1)) >= 16) break;
+    if (((first - 1) | (second - 1)) >= kPairLimit) break;
     const uint64_t both = first + second;
     cells = (cells << both) | (uint64_t{1} << (both - 1)) | (uint64_t{1} << (second - 1));
     pending += static_cast<uint32_t>(both);

@@ -69,7 +69,6 @@ class MfmDecoder {
   // or was not kept by the last convertFlux (after keepRevolution r, every
   // revolution but r, and 0, give null). Revolution 0 frames the kept cells
   // from the start up to the end of the first stretch that hit the cap.
-  // REQUIRES: buildCrcTable() has run.
   std::unique_ptr<DecodedTrack> decode(uint8_t revolution);
 
   // Feeds one emitted byte to the record parser. Sets `recordBytesLeft` when

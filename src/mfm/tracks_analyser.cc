@@ -1,14 +1,16 @@
 #include "mfm/tracks_analyser.h"
 
 #include <algorithm>
-#include <iostream>
 #include <string>
+#include <string_view>
+
+#include "cli/console.h"
 
 namespace {
 
-const char kPrefix[] = "TracksAnalyser: ";
+constexpr std::string_view kPrefix = "TracksAnalyser: ";
 
-void writeLine(const std::string& text) { std::cerr << kPrefix << text << std::endl; }
+void writeLine(const std::string& text) { reportLine(kPrefix, text); }
 
 std::string number(uint8_t value) { return std::to_string(unsigned{value}); }
 

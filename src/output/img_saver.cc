@@ -1,20 +1,11 @@
 #include "output/img_saver.h"
 
-#include <iostream>
-
-namespace {
-
-bool notImplemented(const char* line) {
-  std::cerr << line << std::endl;
-  return false;
-}
-
-}  // namespace
+#include "cli/console.h"
 
 bool ADF_Saver::save(const Settings&, const TrackTable&) {
-  return notImplemented("ADF saver isn't implemented yet.");
+  return reportFailure(kNoPrefix, "ADF saver isn't implemented yet.");
 }
 
 bool IMG_Saver::save(const Settings&, const TrackTable&) {
-  return notImplemented("IMG saver isn't implemented yet.");
+  return reportFailure(kNoPrefix, "IMG saver isn't implemented yet.");
 }

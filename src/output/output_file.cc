@@ -31,15 +31,27 @@ bool directoryHolds(const fs::path& directory, const fs::path& file) {
   return false;
 }
 
-bool isRegularFile(std::FILE* file) {
-  struct stat status;
-  return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+bool writeAll(int descriptor, const uint8_t* bytes, size_t size, off_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(descriptor, bytes + done, size - done,
+                               offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 bool writeAll(int descriptor, const std::vector<uint8_t>& bytes) {
+  return writeAll(descriptor, bytes.data(), bytes.size(), 0);
+}
+
+bool readAll(int descriptor, std::vector<uint8_t>& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::pread(descriptor, bytes.data() + done, bytes.size() - done,
+                              static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
@@ -96,20 +108,67 @@ Replace replaceAtomically(const fs::path& target, const struct stat* replaced,
   return Replace::kDone;
 }
 
-// The plain way, for devices and pipes and for directories where no
-// temporary file can be made.
-WriteResult writeInPlace(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+// Devices and pipes are written as they are: there is nothing to keep.
+WriteResult writeToDevice(const std::string& fileName, const std::vector<uint8_t>& bytes) {
   std::FILE* file = std::fopen(fileName.c_str(), "wb");
   if (file == nullptr) return WriteResult::kCannotCreate;
-  // A device or pipe is not ours to remove; a regular file left half written
-  // would pass for an image.
-  const bool removable = isRegularFile(file);
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   ok = std::fflush(file) == 0 && ok;
   ok = std::fclose(file) == 0 && ok;
+  return ok ? WriteResult::kWritten : WriteResult::kWriteFailed;
+}
+
+// A new file where no temporary one can be made beside it (a name too long
+// for the temporary name, say): written under its own name, which never
+// held anything, and removed again if the write fails.
+WriteResult writeNewInPlace(const fs::path& target, const std::vector<uint8_t>& bytes) {
+  const int descriptor =
+      ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor < 0) return WriteResult::kCannotCreate;
+  bool ok = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+  ok = ::close(descriptor) == 0 && ok;
   if (ok) return WriteResult::kWritten;
-  if (removable) std::remove(fileName.c_str());
+  ::unlink(target.c_str());
   return WriteResult::kWriteFailed;
+}
+
+// The old bytes of an open file are kept in memory and room for the new
+// image is claimed past them before any of them is overwritten, so a full
+// disk or a size limit fails while the old image is still whole; a write
+// that fails after that puts the old bytes back.
+WriteResult overwriteOpenFile(int descriptor, const std::vector<uint8_t>& bytes) {
+  struct stat status;
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return WriteResult::kWriteFailed;
+  }
+  std::vector<uint8_t> old(static_cast<size_t>(status.st_size));
+  if (!readAll(descriptor, old)) return WriteResult::kWriteFailed;
+  const off_t oldSize = static_cast<off_t>(old.size());
+  const off_t newSize = static_cast<off_t>(bytes.size());
+  if (newSize > oldSize && ::posix_fallocate(descriptor, oldSize, newSize - oldSize) != 0) {
+    // Claiming may have grown the file without writing it: cut it back.
+    static_cast<void>(::ftruncate(descriptor, oldSize));
+    return WriteResult::kWriteFailed;
+  }
+  if (writeAll(descriptor, bytes) && ::ftruncate(descriptor, newSize) == 0 &&
+      ::fsync(descriptor) == 0) {
+    return WriteResult::kWritten;
+  }
+  static_cast<void>(writeAll(descriptor, old) && ::ftruncate(descriptor, oldSize) == 0 &&
+                    ::fsync(descriptor) == 0);
+  return WriteResult::kWriteFailed;
+}
+
+// An existing file that can be written but not replaced: its directory
+// refuses new files, or renaming over it is refused.
+WriteResult overwriteKeepingOld(const fs::path& target, const std::vector<uint8_t>& bytes) {
+  const int descriptor = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+  if (descriptor < 0) return WriteResult::kCannotCreate;
+  const WriteResult result = overwriteOpenFile(descriptor, bytes);
+  // The outcome is settled by then: the new bytes were flushed, or the old
+  // ones put back.
+  ::close(descriptor);
+  return result;
 }
 
 }  // namespace
@@ -131,11 +190,9 @@ WriteResult writeWholeFile(const std::string& fileName, const std::vector<uint8_
   const fs::path target = finalTarget(fileName);
   struct stat status;
   const bool exists = ::stat(target.c_str(), &status) == 0;
-  // A device or pipe is written in place; so is a file we may not write,
-  // which fails there as it should instead of being replaced.
-  if (exists && (!S_ISREG(status.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
-    return writeInPlace(fileName, bytes);
-  }
+  if (exists && !S_ISREG(status.st_mode)) return writeToDevice(fileName, bytes);
+  // A file we may not write is not ours to replace.
+  if (exists && ::access(target.c_str(), W_OK) != 0) return WriteResult::kCannotCreate;
   switch (replaceAtomically(target, exists ? &status : nullptr, bytes)) {
     case Replace::kDone:
       return WriteResult::kWritten;
@@ -144,5 +201,5 @@ WriteResult writeWholeFile(const std::string& fileName, const std::vector<uint8_
     case Replace::kNoTemporary:
       break;
   }
-  return writeInPlace(fileName, bytes);
+  return exists ? overwriteKeepingOld(target, bytes) : writeNewInPlace(target, bytes);
 }

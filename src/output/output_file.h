@@ -25,10 +25,14 @@ enum class WriteResult {
 // written beside its final name under a temporary name, flushed to the disk
 // and renamed over it, keeping the permission bits of the file it replaces;
 // a symbolic link is followed and its target replaced. A device or pipe is
-// written in place, and so is a file that may not be written (where that
-// fails). When no temporary file can be made in the directory or it cannot
-// be renamed over the file, the file is written in place and removed again
-// if the write fails.
+// written in place. A file that may not be written is left alone.
+//
+// When no temporary file can be made beside it, or renaming over it is
+// refused, an existing file is overwritten in place: its old bytes are kept
+// and room for the new ones is claimed first, and the old bytes are put back
+// if the write fails. A new file is written under its own name and removed
+// again if that fails. Either way, on failure the old file is as it was and
+// no partial file is left.
 WriteResult writeWholeFile(const std::string& fileName, const std::vector<uint8_t>& bytes);
 
 #endif  // OUTPUT_OUTPUT_FILE_H_

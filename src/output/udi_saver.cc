@@ -5,16 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "cli/console.h"
 #include "cli/settings.h"
 #include "input/flux_track.h"
-#include "mfm/crc16.h"
 #include "mfm/mfm_decoder.h"
 #include "mfm/tracks_analyser.h"
 #include "output/output_file.h"
 
 namespace {
 
-const char kPrefix[] = "UDI: ";
+constexpr std::string_view kPrefix = "UDI: ";
 constexpr size_t kHeaderSize = 4 + 4 + 1 + 1 + 1 + 1 + 4;
 constexpr size_t kFileSizeOffset = 4;
 constexpr size_t kLastCylinderOffset = 9;
@@ -22,10 +22,7 @@ constexpr size_t kLastSideOffset = 10;
 constexpr uint8_t kMfmTrackType = 0;
 constexpr size_t kMaxTrackLength = 0xFFFF;  // the block's 16-bit length field
 
-bool fail(const std::string& text) {
-  std::cerr << kPrefix << text << std::endl;
-  return false;
-}
+bool fail(const std::string& text) { return reportFailure(kPrefix, text); }
 
 std::string trackSide(unsigned track, unsigned side) {
   return "Track " + std::to_string(track) + " side " + std::to_string(side);
@@ -117,7 +114,6 @@ UDI_Saver::Conversion UDI_Saver::convertTrack(const TrackTable& tracks, uint8_t 
   const FluxTrack* flux = tracks.find(track, side);
   assert(flux != nullptr);
   MfmDecoder decoder;
-  buildCrcTable();
   decoder.convertFlux(flux, bitWindow, revolution);
   std::unique_ptr<DecodedTrack> decoded = decoder.decode(revolution);
   if (!decoded) return Conversion::kNoSuchRevolution;
@@ -160,7 +156,8 @@ bool UDI_Saver::save(const Settings& settings, const TrackTable& tracks) {
   image[kLastSideOffset] = doubleSided ? 1 : 0;
   appendLE32(image, udiCrc32(image.data(), image.size()));
   if (!writeImage(settings.outputFileName, image)) return false;
-  std::cout << kPrefix << "Image saved, " << lastTrack + 1 << " track(s), "
-            << (doubleSided ? 2 : 1) << " side(s)." << std::endl;
+  writeLine(std::cout, kPrefix,
+            "Image saved, " + std::to_string(lastTrack + 1) + " track(s), " +
+                std::to_string(doubleSided ? 2 : 1) + " side(s).");
   return true;
 }

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "cli/settings.h"
+#include "input/auto_loader.h"
 #include "input/flux_track.h"
 #include "support/stream_capture.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 #include "support/vrx_builder.h"
 
 namespace {
@@ -183,15 +185,19 @@ TEST(AutoLoaderTest, AFileThatCannotBeOpenedIsPassedOverSilently) {
 }
 
 TEST(AutoLoaderTest, AnUnreadableFileIsPassedOverSilently) {
-  if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
   TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   std::string path = dir.writeFile("locked", goodVrx());
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-  Settings settings;
-  TrackTable tracks;
-  StreamCapture capture(std::cerr);
-  EXPECT_FALSE(Auto_Loader().loadFile(path, settings, tracks));
-  EXPECT_EQ(capture.text(), "");
+  // 0: refused without a word; 1: loaded; 2: refused with a message.
+  const int result = runUnprivileged([&] {
+    Settings settings;
+    TrackTable tracks;
+    StreamCapture capture(std::cerr);
+    if (Auto_Loader().loadFile(path, settings, tracks)) return 1;
+    return capture.text().empty() ? 0 : 2;
+  });
+  EXPECT_EQ(result, 0);
 }
 
 TEST(StubLoadersTest, SayTheyAreNotImplementedForEveryFile) {

@@ -39,14 +39,9 @@ std::vector<uint8_t> idRecordIntervals() {
       224));
 }
 
-class BoundedStreamTest : public ::testing::Test {
- protected:
-  void SetUp() override { buildCrcTable(); }
-};
-
 // A window far below the capture's cell time: each interval is millions of
 // cells, or more than 2^62 of them.
-TEST_F(BoundedStreamTest, TinyWindowsKeepAtMostTheCap) {
+TEST(BoundedStreamTest, TinyWindowsKeepAtMostTheCap) {
   const float windows[] = {1e-9f, 1e-12f, 1e-30f};
   for (float window : windows) {
     SCOPED_TRACE(window);
@@ -87,7 +82,7 @@ TEST_F(BoundedStreamTest, TinyWindowsKeepAtMostTheCap) {
 // Whatever was dropped of an enormous revolution, the next one begins with
 // the right cells: compare with a small revolution that leaves the same
 // cells pending.
-TEST_F(BoundedStreamTest, RevolutionAfterACappedOneIsExact) {
+TEST(BoundedStreamTest, RevolutionAfterACappedOneIsExact) {
   struct Case {
     std::string name;
     std::vector<uint8_t> enormous;
@@ -123,7 +118,7 @@ TEST_F(BoundedStreamTest, RevolutionAfterACappedOneIsExact) {
 }
 
 // Revolution 0 runs on into the next revolution only when nothing was lost.
-TEST_F(BoundedStreamTest, WholeStreamStopsAtTheFirstCappedRevolution) {
+TEST(BoundedStreamTest, WholeStreamStopsAtTheFirstCappedRevolution) {
   const std::vector<uint8_t> record = idRecordIntervals();
   // 65536 x 16 cells is the cap exactly.
   const FluxTrack full = makeTrack({longIntervals(65536), record}, {});
@@ -171,7 +166,7 @@ FluxTrack carriedCellsCapture() {
   return makeTrack(revolutions, std::vector<uint8_t>(intervals.begin() + start, intervals.end()));
 }
 
-TEST_F(BoundedStreamTest, KeepingOneRevolutionDecodesItAsAFullConversionDoes) {
+TEST(BoundedStreamTest, KeepingOneRevolutionDecodesItAsAFullConversionDoes) {
   const std::vector<uint8_t> record = idRecordIntervals();
   FluxTrack rateZero = makeTrack({record, record}, record);
   rateZero.sampleRate = 0;
@@ -224,7 +219,7 @@ TEST_F(BoundedStreamTest, KeepingOneRevolutionDecodesItAsAFullConversionDoes) {
 }
 
 // The capture above really carries cells across its revolution boundaries.
-TEST_F(BoundedStreamTest, CarriedCellsCaptureSplitsInsideBytes) {
+TEST(BoundedStreamTest, CarriedCellsCaptureSplitsInsideBytes) {
   const FluxTrack track = carriedCellsCapture();
   ASSERT_EQ(track.revolutionLengths.size(), 3u);
   size_t next = 0;

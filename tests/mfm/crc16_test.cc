@@ -13,35 +13,25 @@ uint16_t crcOf(const std::vector<uint8_t>& bytes, uint16_t crc = 0xFFFF) {
   return crc;
 }
 
-class Crc16Test : public ::testing::Test {
- protected:
-  void SetUp() override { buildCrcTable(); }
-};
-
-TEST_F(Crc16Test, CheckValueOfTheNineDigits) {
+TEST(Crc16Test, CheckValueOfTheNineDigits) {
   const std::string digits = "123456789";
   EXPECT_EQ(crcOf(std::vector<uint8_t>(digits.begin(), digits.end())), 0x29B1);
 }
 
-TEST_F(Crc16Test, TableEntries) {
+TEST(Crc16Test, TableEntries) {
   EXPECT_EQ(crcTableEntry(0), 0x0000);
   EXPECT_EQ(crcTableEntry(1), 0x1021);
   EXPECT_EQ(crcTableEntry(128), 0x9188);
   EXPECT_EQ(crcTableEntry(255), 0x1EF0);
 }
 
-TEST_F(Crc16Test, BuildingAgainChangesNothing) {
-  buildCrcTable();
-  EXPECT_EQ(crcTableEntry(128), 0x9188);
-}
-
 // A record followed by its own CRC, high byte first, leaves 0.
-TEST_F(Crc16Test, IdRecordWithItsCrcGivesZero) {
+TEST(Crc16Test, IdRecordWithItsCrcGivesZero) {
   EXPECT_EQ(crcOf({0xA1, 0xA1, 0xA1, 0xFE, 0x01, 0x00, 0x03, 0x02, 0xDA, 0xB9}), 0);
 }
 
 // The parser starts a record's CRC from the syncs' CRC and the mark.
-TEST_F(Crc16Test, PresetsAfterSyncsAndMark) {
+TEST(Crc16Test, PresetsAfterSyncsAndMark) {
   EXPECT_EQ(crcOf({0xA1, 0xA1, 0xA1}), 0xCDB4);
   EXPECT_EQ(crcOf({0xA1, 0xA1, 0xA1, 0xFE}), 0xB230);
   EXPECT_EQ(crcOf({0xA1, 0xA1, 0xA1, 0xFB}), 0xE295);
@@ -50,7 +40,7 @@ TEST_F(Crc16Test, PresetsAfterSyncsAndMark) {
 
 // Four bytes at a time gives what one at a time gives, from any start and
 // at every length.
-TEST_F(Crc16Test, UpdateMatchesStepByStep) {
+TEST(Crc16Test, UpdateMatchesStepByStep) {
   std::vector<uint8_t> data(1030);
   uint32_t seed = 7;
   for (auto& b : data) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);

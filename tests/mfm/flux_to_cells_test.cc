@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -209,6 +210,79 @@ TEST(ConvertFluxTest, MatchesCellByCellModelOnRandomCaptures) {
       EXPECT_EQ(one.revolutionCells,
                 std::vector<uint32_t>(model.revolutionCells.begin(),
                                       model.revolutionCells.begin() + static_cast<std::ptrdiff_t>(r)));
+    }
+  }
+}
+
+// Revolutions long enough to cross the fast packer's 1024-interval runs,
+// with intervals that switch it between pairs, single intervals and the
+// slow path (0 cells, or more than 32).
+TEST(ConvertFluxTest, MatchesCellByCellModelAcrossLongRuns) {
+  std::mt19937 random(777);
+  // At 8 MHz and 2 us, an interval of t ticks is t / 16 cells; at 0.33 us,
+  // t / 2.64: up to 97.
+  const float windows[] = {2e-6f, 3.3e-7f};
+  for (int round = 0; round < 12; ++round) {
+    std::vector<std::vector<uint8_t>> revolutions(1 + random() % 3);
+    for (auto& revolution : revolutions) {
+      revolution.resize(1000 + random() % 4000);
+      // Mostly MFM-like intervals of 2 to 4 cells, then a stray one.
+      for (auto& interval : revolution) {
+        interval = static_cast<uint8_t>(random() % 50 == 0 ? random() : 32 + 16 * (random() % 3));
+      }
+    }
+    const FluxTrack track = makeTrack(revolutions, {48, 64});
+    const float window = windows[round % 2];
+    SCOPED_TRACE("round " + std::to_string(round));
+    const ModelStream model = modelStream(track, window);
+    MfmDecoder decoder;
+    decoder.convertFlux(&track, window);
+    EXPECT_EQ(decoder.cellBytes, model.cellBytes);
+    EXPECT_EQ(decoder.revolutionCells, model.revolutionCells);
+    EXPECT_EQ(decoder.tailCells, model.tailCells);
+    for (size_t r = 1; r <= revolutions.size(); ++r) {
+      MfmDecoder one;
+      one.convertFlux(&track, window, static_cast<uint8_t>(r));
+      EXPECT_EQ(one.cellBytes, model.keptBytes(r)) << "revolution " << r;
+    }
+  }
+}
+
+// A revolution longer than the storage cap: the fast packer hands over to
+// the slow path inside its margin below the cap, and what is kept is the
+// model's first cells exactly, then the cells pending at the end; the count
+// stays exact.
+TEST(ConvertFluxTest, MatchesCellByCellModelAcrossTheStorageCap) {
+  std::mt19937 random(4242);
+  for (uint32_t extra : {0u, 5u, 1000u, 40000u}) {
+    SCOPED_TRACE("extra " + std::to_string(extra));
+    std::vector<uint8_t> intervals;
+    uint64_t cells = 0;
+    // Counts of 1 to 40 cells at 8 MHz and 1 us (t / 8 cells each).
+    while (cells < MfmDecoder::kMaxStretchCells + extra) {
+      const uint8_t ticks = static_cast<uint8_t>(random() % 4 == 0 ? 8 + random() % 248
+                                                                    : 16 + 8 * (random() % 3));
+      intervals.push_back(ticks);
+      cells += MfmDecoder::cellCount(MfmDecoder::cellsPerTick(mfm_test::kRate, 1e-6f), ticks);
+    }
+    const FluxTrack track = makeTrack({intervals}, {});
+    const ModelStream model = modelStream(track, 1e-6f);
+    for (uint8_t keep : {0, 1}) {
+      MfmDecoder decoder;
+      decoder.convertFlux(&track, 1e-6f, keep);
+      const size_t keptBytes = MfmDecoder::kMaxStretchCells / 8;
+      ASSERT_EQ(decoder.cellBytes.size(), keptBytes + 1);
+      EXPECT_TRUE(std::equal(decoder.cellBytes.begin(),
+                             decoder.cellBytes.begin() + static_cast<std::ptrdiff_t>(keptBytes),
+                             model.cellBytes.begin()));
+      // The last byte: the cells left pending at the very end.
+      const size_t pending = model.cells.size() % 8;
+      uint8_t last = 0;
+      for (size_t i = 0; i < pending; ++i) {
+        last = static_cast<uint8_t>(last | model.cells[model.cells.size() - pending + i] << (7 - i));
+      }
+      EXPECT_EQ(decoder.cellBytes.back(), last);
+      EXPECT_EQ(decoder.revolutionCells, model.revolutionCells);
     }
   }
 }

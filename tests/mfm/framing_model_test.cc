@@ -89,7 +89,6 @@ void expectSameRecords(const std::vector<SectorRecord>& got, const std::vector<S
 }
 
 TEST(FramingModelTest, WholeFramesDecodeAsCellByCellOnRandomTracks) {
-  buildCrcTable();
   std::mt19937 random(2026);
   size_t records = 0, syncs = 0;
   for (int round = 0; round < 300; ++round) {

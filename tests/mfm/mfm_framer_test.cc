@@ -215,7 +215,6 @@ TEST(DecodeTest, ChoosesTheRevolution) {
   MfmWriter whole;
   whole.cells(first.cells()).cells(second.cells()).cells(tail.cells());
 
-  buildCrcTable();
   MfmDecoder decoder;
   decoder.convertFlux(&capture, mfm_test::kWindow);
   mfm_test::expectSameTrack(*decoder.decode(1), *decodeTrack(trackOfCells(first.cells()), 1));
@@ -230,7 +229,6 @@ TEST(DecodeTest, ChoosesTheRevolution) {
 TEST(DecodeTest, EmptyRevolutionsGiveEmptyTracks) {
   // An empty revolution, and one of 3 + 4 cells: both count 0.
   const FluxTrack capture = makeTrack({{}, {48, 64}}, {});
-  buildCrcTable();
   MfmDecoder decoder;
   decoder.convertFlux(&capture, mfm_test::kWindow);
   for (uint8_t revolution : {1, 2}) {
@@ -259,7 +257,6 @@ TEST(DecodeTest, EachDecodeStartsTheParserAfresh) {
   writeRecord(record, 0xFE, {2, 0, 5, 1});
   const FluxTrack capture =
       makeTrack({intervalsFor(cut.cells()), intervalsFor(record.cells())}, {});
-  buildCrcTable();
   MfmDecoder decoder;
   decoder.convertFlux(&capture, mfm_test::kWindow);
   ASSERT_EQ(decoder.decode(1)->records.size(), 0u);

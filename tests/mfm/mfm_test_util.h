@@ -40,7 +40,6 @@ inline FluxTrack trackOfCells(const Cells& cells) { return makeTrack({intervalsF
 
 // Converts `track` at the test window and decodes `revolution`.
 inline std::unique_ptr<DecodedTrack> decodeTrack(const FluxTrack& track, uint8_t revolution) {
-  buildCrcTable();
   MfmDecoder decoder;
   decoder.convertFlux(&track, kWindow);
   return decoder.decode(revolution);

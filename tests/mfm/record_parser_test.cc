@@ -38,8 +38,6 @@ Feed dataRecord(uint8_t mark, uint8_t crcHigh, uint8_t crcLow) {
 
 class RecordParserTest : public ::testing::Test {
  protected:
-  void SetUp() override { buildCrcTable(); }
-
   // Feeds every byte, each with its own cell index and byte offset, and
   // keeps a copy of each record yielded.
   std::vector<SectorRecord> feed(const Feed& bytes) {

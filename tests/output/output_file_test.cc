@@ -13,6 +13,7 @@
 
 #include "output/udi_test_util.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -110,22 +111,69 @@ TEST(OutputFileTest, NamesThatCannotBeCreated) {
 }
 
 TEST(OutputFileTest, AFileThatMayNotBeWrittenIsNotReplaced) {
-  if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
   TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
   const std::string image = dir.writeFile("disk.udi", std::string("kept image"));
   ASSERT_EQ(chmod(image.c_str(), 0444), 0);
-  EXPECT_EQ(writeWholeFile(image, kImage), WriteResult::kCannotCreate);
+  const int result =
+      runUnprivileged([&] { return static_cast<int>(writeWholeFile(image, kImage)); });
+  EXPECT_EQ(result, static_cast<int>(WriteResult::kCannotCreate));
   EXPECT_EQ(contentOf(image), "kept image");
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"disk.udi"});
+}
+
+// A shared folder where only the image belongs to the user: no temporary
+// file can be made beside it, so it is overwritten in place. A failed write
+// (here a file size limit of 40 blocks) must leave the old bytes as they
+// were, and a good one must leave the whole new image.
+TEST(OutputFileTest, AnImageInAFolderThatRefusesNewFilesIsKeptOnFailure) {
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const std::string folder = dir.makeDir("shared");
+  const std::string old = "twenty bytes of old.";
+  const std::string image = dir.writeFile("shared/disk.udi", old);
+  ASSERT_TRUE(giveToUnprivilegedUser(image));
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  const std::vector<uint8_t> large(64 * 1024, 0xA5);
+  const rlim_t fortyBlocks = 40 * 512;
+
+  for (const std::vector<uint8_t>* bytes : {&large, &kImage}) {
+    const int result = runUnprivileged([&] {
+      struct rlimit fileSize = {fortyBlocks, fortyBlocks};
+      setrlimit(RLIMIT_FSIZE, &fileSize);
+      signal(SIGXFSZ, SIG_IGN);
+      return static_cast<int>(writeWholeFile(image, *bytes));
+    });
+    if (bytes == &large) {
+      EXPECT_EQ(result, static_cast<int>(WriteResult::kWriteFailed));
+      EXPECT_EQ(contentOf(image), old);
+    } else {
+      EXPECT_EQ(result, static_cast<int>(WriteResult::kWritten));
+      EXPECT_EQ(readFileBytes(image), kImage);
+    }
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"disk.udi"});
+  }
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
 }
 
 TEST(OutputFileTest, WhenNoTemporaryCanBeMadeTheFileIsWrittenInPlace) {
   TempDir dir;
   // A name so long that the hidden temporary name beside it is too long.
-  const std::string image = dir.writeFile(std::string(250, 'd'), std::string("old image"));
+  const std::string name(250, 'd');
+  const std::string image = dir.writeFile(name, std::string("old image"));
   EXPECT_EQ(writeWholeFile(image, kImage), WriteResult::kWritten);
   EXPECT_EQ(readFileBytes(image), kImage);
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{std::string(250, 'd')});
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{name});
+
+  // A failed write there keeps the old image; a new file is not left behind.
+  dir.writeFile(name, std::string("old image"));
+  EXPECT_EQ(writeWithFileSizeLimit(image, 1024), WriteResult::kWriteFailed);
+  EXPECT_EQ(contentOf(image), "old image");
+  const std::string fresh(251, 'e');
+  EXPECT_EQ(writeWithFileSizeLimit(dir.file(fresh), 1024), WriteResult::kWriteFailed);
+  EXPECT_EQ(writeWholeFile(dir.file(fresh), kImage), WriteResult::kWritten);
+  EXPECT_EQ(readFileBytes(dir.file(fresh)), kImage);
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{name, fresh}));
 }
 
 }  // namespace

@@ -80,7 +80,6 @@ class MfmWriter {
 
 // The CRC a record carries: over A1 A1 A1, the mark and the record's bytes.
 inline uint16_t recordCrc(uint8_t mark, const std::vector<uint8_t>& bytes) {
-  buildCrcTable();
   uint16_t crc = 0xFFFF;
   for (uint8_t b : {uint8_t{0xA1}, uint8_t{0xA1}, uint8_t{0xA1}, mark}) crc = crcStep(crc, b);
   for (uint8_t b : bytes) crc = crcStep(crc, b);
