@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "input/flux_track.h"
-#include "mfm/crc16.h"
 #include "mfm/mfm_decoder.h"
+#include "mfm/sector_record.h"
+#include "support/mfm_writer.h"
 
 namespace {
 
@@ -18,68 +19,23 @@ constexpr uint32_t kSampleRate = 8000000;
 constexpr float kBitWindow = 2e-6f;
 constexpr int kTicksPerCell = 16;  // 8 MHz x 2 us
 constexpr int kJitterTicks = 3;    // well inside half a cell
-constexpr uint16_t kSyncA1 = 0x4489;
-constexpr uint16_t kSyncC2 = 0x5224;
 // A revolution at 300 rpm and 250 kbit/s: 6250 bytes, 100,000 cells.
 constexpr size_t kTrackBytes = 6250;
 
-// MFM cells, one per element; a clock cell is 1 between two 0 data bits.
-class CellWriter {
- public:
-  void byte(uint8_t value, size_t count = 1) {
-    for (size_t n = 0; n < count; ++n) {
-      for (int bit = 7; bit >= 0; --bit) {
-        const bool data = (value >> bit) & 1;
-        cells_.push_back(!lastData_ && !data);
-        cells_.push_back(data);
-        lastData_ = data;
-      }
-    }
-  }
-  void sync(uint16_t pattern, int count) {
-    for (int n = 0; n < count; ++n) {
-      for (int bit = 15; bit >= 0; --bit) cells_.push_back((pattern >> bit) & 1);
-    }
-    lastData_ = pattern & 1;
-  }
-  // A record after its syncs: the mark, the bytes and their CRC.
-  void record(uint8_t mark, const std::vector<uint8_t>& bytes) {
-    uint16_t crc = 0xFFFF;
-    for (uint8_t b : {uint8_t{0xA1}, uint8_t{0xA1}, uint8_t{0xA1}, mark}) crc = crcStep(crc, b);
-    for (uint8_t b : bytes) crc = crcStep(crc, b);
-    sync(kSyncA1, 3);
-    byte(mark);
-    for (uint8_t b : bytes) byte(b);
-    byte(static_cast<uint8_t>(crc >> 8));
-    byte(static_cast<uint8_t>(crc));
-  }
-  size_t bytesWritten() const { return cells_.size() / 16; }
-  const std::vector<uint8_t>& cells() const { return cells_; }
-
- private:
-  std::vector<uint8_t> cells_;
-  bool lastData_ = false;
-};
-
 std::vector<uint8_t> doubleDensityTrackCells() {
   std::mt19937 random(7);
-  CellWriter writer;
-  writer.byte(0x4E, 80);
-  writer.byte(0x00, 12);
-  writer.sync(kSyncC2, 3);
-  writer.byte(0xFC);
-  writer.byte(0x4E, 50);
+  mfm_test::MfmWriter writer;
+  writer.repeat(0x4E, 80).repeat(0x00, 12).syncC2(3).byte(0xFC).repeat(0x4E, 50);
   for (uint8_t sector = 1; sector <= 16; ++sector) {
-    writer.byte(0x00, 12);
-    writer.record(0xFE, {5, 0, sector, 1});
-    writer.byte(0x4E, 22);
-    writer.byte(0x00, 12);
+    writer.repeat(0x00, 12);
+    mfm_test::writeMarkedRecord(writer, kIdMark, {5, 0, sector, 1});
+    writer.repeat(0x4E, 22).repeat(0x00, 12);
     std::vector<uint8_t> data(256);
     for (uint8_t& b : data) b = static_cast<uint8_t>(random());
-    writer.record(0xFB, data);
-    writer.byte(0x4E, 54);
+    mfm_test::writeMarkedRecord(writer, kDataMark, data);
+    writer.repeat(0x4E, 54);
   }
-  writer.byte(0x4E, kTrackBytes - writer.bytesWritten());
+  writer.repeat(0x4E, kTrackBytes - writer.cells().size() / 16);
   return writer.cells();
 }
 

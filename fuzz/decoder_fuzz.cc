@@ -57,19 +57,7 @@ FluxTrack trackFrom(Input& in, float& window, uint8_t& revolution) {
 }
 
 bool sameTrack(const DecodedTrack& a, const DecodedTrack& b) {
-  if (a.bytes != b.bytes || a.markOffsets != b.markOffsets) return false;
-  if (a.records.size() != b.records.size()) return false;
-  for (size_t i = 0; i < a.records.size(); ++i) {
-    const SectorRecord& x = a.records[i];
-    const SectorRecord& y = b.records[i];
-    if (x.cellIndex != y.cellIndex || x.byteOffset != y.byteOffset || x.mark != y.mark ||
-        x.track != y.track || x.side != y.side || x.sector != y.sector ||
-        x.sizeCode != y.sizeCode || x.data != y.data || x.crcRead != y.crcRead ||
-        x.crcComputed != y.crcComputed || x.crcOk != y.crcOk) {
-      return false;
-    }
-  }
-  return true;
+  return a.bytes == b.bytes && a.markOffsets == b.markOffsets && a.records == b.records;
 }
 
 void check(bool condition) {

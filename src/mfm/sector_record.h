@@ -27,6 +27,8 @@ struct SectorRecord {
   uint16_t crcRead = 0;       // as read, first byte high
   uint16_t crcComputed = 0;   // over A1 A1 A1, the mark and the record's bytes
   bool crcOk = false;
+
+  bool operator==(const SectorRecord&) const = default;
 };
 
 #endif  // MFM_SECTOR_RECORD_H_

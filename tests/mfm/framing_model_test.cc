@@ -71,23 +71,6 @@ Cells randomTrack(std::mt19937& random) {
   return writer.cells({1}).cells();
 }
 
-void expectSameRecords(const std::vector<SectorRecord>& got, const std::vector<SectorRecord>& want) {
-  ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < got.size(); ++i) {
-    EXPECT_EQ(got[i].cellIndex, want[i].cellIndex) << "record " << i;
-    EXPECT_EQ(got[i].byteOffset, want[i].byteOffset) << "record " << i;
-    EXPECT_EQ(got[i].mark, want[i].mark) << "record " << i;
-    EXPECT_EQ(got[i].track, want[i].track) << "record " << i;
-    EXPECT_EQ(got[i].side, want[i].side) << "record " << i;
-    EXPECT_EQ(got[i].sector, want[i].sector) << "record " << i;
-    EXPECT_EQ(got[i].sizeCode, want[i].sizeCode) << "record " << i;
-    EXPECT_EQ(got[i].data, want[i].data) << "record " << i;
-    EXPECT_EQ(got[i].crcRead, want[i].crcRead) << "record " << i;
-    EXPECT_EQ(got[i].crcComputed, want[i].crcComputed) << "record " << i;
-    EXPECT_EQ(got[i].crcOk, want[i].crcOk) << "record " << i;
-  }
-}
-
 TEST(FramingModelTest, WholeFramesDecodeAsCellByCellOnRandomTracks) {
   std::mt19937 random(2026);
   size_t records = 0, syncs = 0;
@@ -105,7 +88,7 @@ TEST(FramingModelTest, WholeFramesDecodeAsCellByCellOnRandomTracks) {
     const DecodedTrack want = framing_model::frameCellByCell(kept);
     ASSERT_EQ(got->bytes, want.bytes);
     ASSERT_EQ(got->markOffsets, want.markOffsets);
-    expectSameRecords(got->records, want.records);
+    mfm_test::expectSameRecords(got->records, want.records);
     records += want.records.size();
     syncs += want.markOffsets.size();
   }

@@ -56,13 +56,20 @@ inline std::string describe(const SectorRecord& r) {
   return out.str();
 }
 
+// Records compared whole, and shown field by field where they differ.
+inline void expectSameRecords(const std::vector<SectorRecord>& actual,
+                              const std::vector<SectorRecord>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (size_t i = 0; i < actual.size(); ++i) {
+    EXPECT_TRUE(actual[i] == expected[i]) << "record " << i << "\n  got  " << describe(actual[i])
+                                          << "\n  want " << describe(expected[i]);
+  }
+}
+
 inline void expectSameTrack(const DecodedTrack& actual, const DecodedTrack& expected) {
   EXPECT_EQ(actual.bytes, expected.bytes);
   EXPECT_EQ(actual.markOffsets, expected.markOffsets);
-  ASSERT_EQ(actual.records.size(), expected.records.size());
-  for (size_t i = 0; i < actual.records.size(); ++i) {
-    EXPECT_EQ(describe(actual.records[i]), describe(expected.records[i])) << "record " << i;
-  }
+  expectSameRecords(actual.records, expected.records);
 }
 
 }  // namespace mfm_test
