@@ -139,6 +139,36 @@ TEST(FluxSynth, SameSeedSameCaptureOtherSeedOtherCapture) {
   EXPECT_NE(one.intervals, three.intervals);
 }
 
+TEST(FluxSynth, EveryIntervalLastsATickOrMore) {
+  const std::vector<uint8_t> cells = standardCells("4x2x9x512");
+  const auto onTransition = static_cast<double>(
+      std::find(cells.begin() + 1000, cells.end(), 1) - cells.begin());
+  // A capture that starts on a transition, with and without jitter: the
+  // first interval is the one a device could count from its start.
+  for (const double jitterNs : {0.0, 60.0}) {
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+      FluxSettings s;
+      s.jitterSeconds = jitterNs * 1e-9;
+      Prng noise(seed);
+      FluxCapture flux;
+      ASSERT_TRUE(synthesizeFlux(cells, s, FluxStart{onTransition, 0.0}, noise, flux));
+      EXPECT_GT(*std::min_element(flux.intervals.begin(), flux.intervals.end()), 0)
+          << jitterNs << " ns, seed " << seed;
+      if (jitterNs == 0.0) {
+        EXPECT_EQ(flux.intervals[0], 1) << seed;
+        EXPECT_EQ(flux.revolutionLengths[0], transitionsIn(cells));
+      }
+    }
+  }
+  // Below two ticks a cell, transitions two cells apart can fall in one
+  // tick: refused rather than written as intervals of no time.
+  FluxSettings slow;
+  slow.sampleRate = 100'000;
+  Prng noise(1);
+  FluxCapture flux;
+  EXPECT_FALSE(synthesizeFlux(cells, slow, FluxStart{10.0, 0.0}, noise, flux));
+}
+
 struct RangeCase {
   uint32_t rate;
   double cellSeconds;

@@ -74,6 +74,19 @@ TEST(VrxSynthCli, CaptureHasOneRecordPerTrackSideInOrder) {
   }
 }
 
+TEST(VrxSynthCli, NoSideStartsWithAnIntervalOfNoTime) {
+  // With seed 1, track 8 side 0 of these disks starts on a transition.
+  for (const char* layout : {"10x1x9x512 --rate 12M --jitter 35", "10x2x16x256"}) {
+    ScratchDir dir;
+    const std::string out = dir.path("c.vrx");
+    const RunResult r = run(synth(std::string("--layout ") + layout + " -o " + quoted(out)), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const VrxRecord& rec : readCapture(out))
+      EXPECT_EQ(std::count(rec.flux.intervals.begin(), rec.flux.intervals.end(), 0), 0)
+          << layout << ": track " << unsigned{rec.track} << " side " << unsigned{rec.side};
+  }
+}
+
 TEST(VrxSynthCli, SeedsMakeCapturesReproducible) {
   ScratchDir dir;
   const std::string base = "--layout 2x1x9x512 --jitter 30 --wow 1 ";
@@ -115,6 +128,7 @@ TEST(VrxSynthCli, RefusesWhatItCannotWrite) {
       {"--layout 2x2x9x512 --rate 40M", "at most 255 ticks"},
       {"--layout 2x2x9x512 --rate 31M --speed -5%", "at most 255 ticks"},
       {"--layout 2x2x9x512 --rate 25M --jitter 400", "at most 255 ticks"},
+      {"--layout 2x2x9x512 --rate 100k", "ticks apart; the sample rate is too low"},
       {"--layout 2x2x9x511", "sector size"},
       {"--layout 2x2x9x512 --missing 2:0:1", "outside the layout"},
       {"--layout 2x2x9x512 --bad-data-crc 0:0:10", "outside the layout"},

@@ -56,14 +56,24 @@ double FluxWalker::secondsBetween(double fromCell, double toCell) const {
 }
 
 bool FluxWalker::emit(double tick, FluxCapture& out) {
-  // A transition jittered to before the capture's start moves the start.
-  if (first_ && tick < 0.0) lastTick_ = tick;
+  // A device counts at least one tick from the start of its capture to the
+  // first transition it sees. A transition that lies on the start, or
+  // jittered to before it, is seen when the count has begun: the capture
+  // started a tick before it.
+  if (first_ && tick < 0.5) lastTick_ = tick - 1.0;
   first_ = false;
   const double exact = tick - lastTick_ + carry_;
   const double ticks = std::floor(exact + 0.5);
   carry_ = exact - ticks;
   lastTick_ = tick;
-  if (ticks < 0.0 || ticks > 255.0) {
+  // Two transitions within the same tick are not a flux interval a device
+  // records.
+  if (ticks < 1.0) {
+    std::cerr << "flux: two transitions came out " << ticks
+              << " ticks apart; the sample rate is too low or the jitter too large\n";
+    return false;
+  }
+  if (ticks > 255.0) {
     std::cerr << "flux: an interval of " << ticks
               << " ticks came out; the jitter is too large for one byte per interval\n";
     return false;
