@@ -8,6 +8,7 @@
 #include "common/disk_plan.h"
 #include "common/flux_synth.h"
 #include "common/mfm_cells.h"
+#include "common/track_bytes.h"
 
 namespace brantor_tools {
 namespace {
@@ -56,6 +57,42 @@ TEST(FluxSynth, NoiselessCaptureHoldsTheTrackCellForCell) {
       EXPECT_GE(flux.intervals[i], 32);
       EXPECT_LE(flux.intervals[i], 64);
     }
+  }
+}
+
+TEST(FluxSynth, EachRevolutionPassesItsOwnVariantOfTheTrack) {
+  // Sector 5 is weak: its data CRC fails in revolution 2 only.
+  Layout l;
+  ASSERT_TRUE(parseLayout("4x2x9x512", l));
+  Faults faults;
+  faults.weak = {WeakSector{{0, 0, 5}, false, {2}}};
+  std::vector<std::vector<uint8_t>> read;
+  for (uint32_t revolution : {1u, 2u}) {
+    TrackBytes t;
+    ASSERT_TRUE(
+        buildTrack(l, planTrackSide(l, seededSectors(l, 9), faults, 1, 0, 0, revolution), t));
+    read.push_back(trackCells(t.bytes));
+  }
+  ASSERT_EQ(read[0], standardCells("4x2x9x512"));
+  ASSERT_NE(read[0], read[1]);
+  FluxSettings s;
+  s.sampleRate = 8'000'000;  // 16 ticks per 2 us cell
+  s.revolutions = 3;
+  Prng noise(1);
+  FluxCapture flux;
+  ASSERT_TRUE(
+      synthesizeFlux(TrackPasses{read, {0, 1, 0}}, s, FluxStart{1234.0, 0.0}, noise, flux));
+  // Rebuild each revolution's cells from its intervals.
+  const size_t cellCount = read[0].size();
+  size_t position = 0;
+  size_t interval = 0;
+  for (uint32_t revolution = 0; revolution < 3; ++revolution) {
+    std::vector<uint8_t> seen(cellCount, 0);
+    for (uint32_t k = 0; k < flux.revolutionLengths[revolution]; ++k) {
+      position += flux.intervals[interval++] / 16;
+      seen[(1234 + position) % cellCount] = 1;
+    }
+    EXPECT_EQ(seen, read[revolution == 1 ? 1 : 0]) << "revolution " << revolution + 1;
   }
 }
 

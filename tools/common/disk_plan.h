@@ -23,6 +23,14 @@ struct WrongTrack {
   uint32_t idTrack = 0;  // the track number the ID record claims
 };
 
+// A CRC fault that shows in some revolutions only, as a weak sector reads
+// badly in one revolution and well in the next.
+struct WeakSector {
+  SectorAddress at;
+  bool idRecord = false;              // the ID record's CRC fails, else the data's
+  std::vector<uint32_t> revolutions;  // counted from 1
+};
+
 struct Faults {
   std::vector<SectorAddress> badIdCrc;
   std::vector<SectorAddress> badDataCrc;
@@ -30,23 +38,31 @@ struct Faults {
   std::vector<SectorAddress> extra;  // a sector with this number added after the others
   std::vector<SectorAddress> deleted;
   std::vector<WrongTrack> wrongTrack;
+  std::vector<WeakSector> weak;
 };
 
-// "T:S:R", or "T:S:R:C" for a wrong track number. Prints what is wrong.
-bool parseAddress(const std::string& text, SectorAddress& out);
+// "T:S:R", or "T:S:R:C" for a wrong track number. Given `revolutions`,
+// "T:S:R@N,M,..." is taken too and N, M, ... go there. Prints what is wrong.
+bool parseAddress(const std::string& text, SectorAddress& out,
+                  std::vector<uint32_t>* revolutions = nullptr);
 bool parseWrongTrack(const std::string& text, WrongTrack& out);
 
-// Prints a message and returns false for a fault outside the layout.
-bool checkFaults(const Layout& layout, const Faults& faults);
+// Prints a message and returns false for a fault outside the layout or in
+// a revolution past `revolutions`.
+bool checkFaults(const Layout& layout, const Faults& faults, uint32_t revolutions);
+
+// False when this track side has a weak sector.
+bool readsAlikeEveryRevolution(const Faults& faults, uint32_t track, uint32_t side);
 
 // A raw sector image filled from a seed.
 std::vector<uint8_t> seededSectors(const Layout& layout, uint64_t seed);
 
-// The sectors of one track side. `sectors` is the raw image; the data of an
-// extra sector comes from `seed`.
+// The sectors of one track side as `revolution` (counted from 1) reads
+// them; revolution 0 leaves the weak sectors out.
+// `sectors` is the raw image; the data of an extra sector comes from `seed`.
 std::vector<SectorPlan> planTrackSide(const Layout& layout, const std::vector<uint8_t>& sectors,
                                       const Faults& faults, uint64_t seed, uint32_t track,
-                                      uint32_t side);
+                                      uint32_t side, uint32_t revolution = 0);
 
 }  // namespace brantor_tools
 

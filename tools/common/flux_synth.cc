@@ -1,5 +1,6 @@
 #include "common/flux_synth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <iostream>
@@ -23,23 +24,30 @@ std::vector<uint32_t> transitionCells(const std::vector<uint8_t>& cells) {
 // Walks the transitions in capture order, turning positions into times.
 class FluxWalker {
  public:
-  FluxWalker(const std::vector<uint8_t>& cells, const FluxSettings& settings,
-             const FluxStart& start, Prng& noise)
-      : settings_(settings), start_(start), noise_(noise),
-        transitions_(transitionCells(cells)), cellCount_(static_cast<double>(cells.size())) {}
+  FluxWalker(const TrackPasses& passes, const FluxSettings& settings, const FluxStart& start,
+             Prng& noise)
+      : settings_(settings), start_(start), noise_(noise), passes_(passes),
+        cellCount_(static_cast<double>(passes.variants.front().size())) {
+    for (const std::vector<uint8_t>& cells : passes.variants)
+      transitions_.push_back(transitionCells(cells));
+  }
 
   bool run(FluxCapture& out);
 
  private:
   double secondsBetween(double fromCell, double toCell) const;
   bool emit(double tick, FluxCapture& out);
-  size_t firstTransition() const;
+  const std::vector<uint32_t>& lapTransitions(uint32_t lap) const;
+  bool step(double next, uint32_t lap, FluxCapture& out);
 
   const FluxSettings& settings_;
   const FluxStart& start_;
   Prng& noise_;
-  std::vector<uint32_t> transitions_;
+  const TrackPasses& passes_;
+  std::vector<std::vector<uint32_t>> transitions_;  // of each variant
   double cellCount_;
+  double position_ = 0.0;
+  double seconds_ = 0.0;
   double lastTick_ = 0.0;
   double carry_ = 0.0;
   bool first_ = true;
@@ -82,41 +90,44 @@ bool FluxWalker::emit(double tick, FluxCapture& out) {
   return true;
 }
 
-size_t FluxWalker::firstTransition() const {
-  for (size_t i = 0; i < transitions_.size(); ++i)
-    if (transitions_[i] >= start_.cell) return i;
-  return 0;
+const std::vector<uint32_t>& FluxWalker::lapTransitions(uint32_t lap) const {
+  const std::vector<uint32_t>& order = passes_.variantOfRevolution;
+  if (order.empty()) return transitions_.front();
+  return transitions_[order[std::min<size_t>(lap, order.size() - 1)]];
 }
 
+bool FluxWalker::step(double next, uint32_t lap, FluxCapture& out) {
+  seconds_ += secondsBetween(position_, next);
+  position_ = next;
+  const double jittered = seconds_ + settings_.jitterSeconds * noise_.gaussian();
+  if (!emit(jittered * settings_.sampleRate, out)) return false;
+  if (lap < settings_.revolutions) ++out.revolutionLengths[lap];
+  else ++out.tailLength;
+  return true;
+}
+
+// Lap n runs from the start angle in revolution n round to it again: first
+// the transitions at or after the start angle, then those before it.
 bool FluxWalker::run(FluxCapture& out) {
   out = FluxCapture{};
-  if (transitions_.empty()) {
+  for (const std::vector<uint32_t>& at : transitions_) {
+    if (!at.empty()) continue;
     std::cerr << "flux: the track has no flux transition\n";
     return false;
   }
   out.revolutionLengths.assign(settings_.revolutions, 0);
   const double end = (settings_.revolutions + settings_.tail) * cellCount_;
-  const double rate = settings_.sampleRate;
-  size_t index = firstTransition();
-  double lap = transitions_[index] >= start_.cell ? 0.0 : cellCount_;
-  double position = 0.0;
-  double seconds = 0.0;
-  for (;;) {
-    const double next = transitions_[index] + lap - start_.cell;
-    if (next >= end) break;
-    seconds += secondsBetween(position, next);
-    position = next;
-    const double jittered = seconds + settings_.jitterSeconds * noise_.gaussian();
-    if (!emit(jittered * rate, out)) return false;
-    const auto revolution = static_cast<uint32_t>(position / cellCount_);
-    if (revolution < settings_.revolutions) ++out.revolutionLengths[revolution];
-    else ++out.tailLength;
-    if (++index == transitions_.size()) {
-      index = 0;
-      lap += cellCount_;
+  for (uint32_t lap = 0;; ++lap) {
+    const std::vector<uint32_t>& at = lapTransitions(lap);
+    const size_t first = static_cast<size_t>(
+        std::lower_bound(at.begin(), at.end(), start_.cell) - at.begin());
+    for (size_t k = 0; k < at.size(); ++k) {
+      const size_t i = (first + k) % at.size();
+      const double next = at[i] + (i >= first ? 0.0 : cellCount_) + lap * cellCount_ - start_.cell;
+      if (next >= end) return true;
+      if (!step(next, lap, out)) return false;
     }
   }
-  return true;
 }
 
 }  // namespace
@@ -147,10 +158,15 @@ bool checkIntervalRange(const FluxSettings& settings, uint32_t longestCells) {
   return false;
 }
 
+bool synthesizeFlux(const TrackPasses& passes, const FluxSettings& settings,
+                    const FluxStart& start, Prng& noise, FluxCapture& out) {
+  FluxWalker walker(passes, settings, start, noise);
+  return walker.run(out);
+}
+
 bool synthesizeFlux(const std::vector<uint8_t>& cells, const FluxSettings& settings,
                     const FluxStart& start, Prng& noise, FluxCapture& out) {
-  FluxWalker walker(cells, settings, start, noise);
-  return walker.run(out);
+  return synthesizeFlux(TrackPasses{{cells}, {}}, settings, start, noise, out);
 }
 
 }  // namespace brantor_tools

@@ -43,9 +43,24 @@ uint32_t longestRun(const std::vector<uint8_t>& cells);
 // cells could need more ticks than one byte holds.
 bool checkIntervalRange(const FluxSettings& settings, uint32_t longestCells);
 
+// The cells of a track as the head passes them. Most tracks read the same
+// in every revolution; a sector with weak bits reads well in some and badly
+// in others, so its track has a variant of its cells for each.
+struct TrackPasses {
+  std::vector<std::vector<uint8_t>> variants;  // REQUIRES: at least one, all of one length
+  // For each revolution, counted from 0, the variant it passes; revolutions
+  // past the end of the list (and the tail) pass the last one listed, and
+  // an empty list means variant 0 throughout.
+  std::vector<uint32_t> variantOfRevolution;
+};
+
 // Each revolution runs from the start angle round to it again. Prints a
 // message and returns false when an interval does not fit one byte after all
-// (jitter is unbounded) or the track has no transition.
+// (jitter is unbounded) or a variant of the track has no transition.
+bool synthesizeFlux(const TrackPasses& passes, const FluxSettings& settings,
+                    const FluxStart& start, Prng& noise, FluxCapture& out);
+
+// The same for a track that reads alike in every revolution.
 bool synthesizeFlux(const std::vector<uint8_t>& cells, const FluxSettings& settings,
                     const FluxStart& start, Prng& noise, FluxCapture& out);
 

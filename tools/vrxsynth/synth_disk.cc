@@ -1,5 +1,6 @@
 #include "vrxsynth/synth_disk.h"
 
+#include <algorithm>
 #include <iostream>
 #include <numbers>
 
@@ -11,14 +12,39 @@
 namespace brantor_tools {
 namespace {
 
+bool buildSide(const SynthOptions& options, const std::vector<uint8_t>& sectors,
+               uint32_t track, uint32_t side, uint32_t revolution, TrackBytes& bytes) {
+  const auto plan = planTrackSide(options.layout, sectors, options.faults, options.dataSeed,
+                                  track, side, revolution);
+  return buildTrack(options.layout, plan, bytes);
+}
+
+// The track's cells for each revolution. Revolutions that read alike share
+// one variant, so a side without weak sectors has one.
+bool passesOfSide(const SynthOptions& options, const std::vector<uint8_t>& sectors,
+                  uint32_t track, uint32_t side, TrackBytes& bytes, TrackPasses& passes) {
+  if (!buildSide(options, sectors, track, side, 0, bytes)) return false;
+  passes.variants = {trackCells(bytes.bytes)};
+  if (readsAlikeEveryRevolution(options.faults, track, side)) return true;
+  passes.variants.clear();
+  for (uint32_t revolution = 1; revolution <= options.flux.revolutions; ++revolution) {
+    TrackBytes revolutionBytes;
+    if (!buildSide(options, sectors, track, side, revolution, revolutionBytes)) return false;
+    std::vector<uint8_t> cells = trackCells(revolutionBytes.bytes);
+    const auto known = std::find(passes.variants.begin(), passes.variants.end(), cells);
+    passes.variantOfRevolution.push_back(static_cast<uint32_t>(known - passes.variants.begin()));
+    if (known == passes.variants.end()) passes.variants.push_back(std::move(cells));
+  }
+  return true;
+}
+
 bool synthesizeSide(const SynthOptions& options, const std::vector<uint8_t>& sectors,
                     uint32_t track, uint32_t side, std::vector<uint8_t>& file) {
   TrackBytes bytes;
-  const auto plan = planTrackSide(options.layout, sectors, options.faults, options.dataSeed,
-                                  track, side);
-  if (!buildTrack(options.layout, plan, bytes)) return false;
-  const std::vector<uint8_t> cells = trackCells(bytes.bytes);
-  if (!checkIntervalRange(options.flux, longestRun(cells))) return false;
+  TrackPasses passes;
+  if (!passesOfSide(options, sectors, track, side, bytes, passes)) return false;
+  for (const std::vector<uint8_t>& cells : passes.variants)
+    if (!checkIntervalRange(options.flux, longestRun(cells))) return false;
   Prng noise(Prng::derive(options.seed, track * 2 + side));
   FluxStart start;
   start.cell = captureStartCell(options.startMode, options.startDegrees, bytes, noise);
@@ -27,7 +53,7 @@ bool synthesizeSide(const SynthOptions& options, const std::vector<uint8_t>& sec
   record.sampleRate = options.flux.sampleRate;
   record.track = static_cast<uint8_t>(track);
   record.side = static_cast<uint8_t>(side);
-  if (!synthesizeFlux(cells, options.flux, start, noise, record.flux)) return false;
+  if (!synthesizeFlux(passes, options.flux, start, noise, record.flux)) return false;
   const std::vector<uint8_t> encoded = encodeVrxRecord(record);
   file.insert(file.end(), encoded.begin(), encoded.end());
   return true;

@@ -36,6 +36,19 @@ std::function<bool(const std::string&)> address(std::vector<SectorAddress>& list
   };
 }
 
+// A CRC fault in every revolution, or with "@N,..." a weak sector.
+std::function<bool(const std::string&)> crcFault(std::vector<SectorAddress>& list,
+                                                 std::vector<WeakSector>& weak, bool idRecord) {
+  return [&list, &weak, idRecord](const std::string& v) {
+    WeakSector w;
+    w.idRecord = idRecord;
+    if (!parseAddress(v, w.at, &w.revolutions)) return false;
+    if (w.revolutions.empty()) list.push_back(w.at);
+    else weak.push_back(std::move(w));
+    return true;
+  };
+}
+
 bool inRange(const char* option, double value, double low, double high) {
   if (value >= low && value <= high) return true;
   std::cerr << option << " " << value << ": must lie between " << low << " and " << high << "\n";
@@ -100,8 +113,8 @@ std::vector<OptionSpec> diskSpecs(SynthOptions& o, Pending& p) {
       {"--write-image", "", true, [&o](const std::string& v) { o.expectedPath = v; return true; }},
       {"--output", "-o", true, [&o](const std::string& v) { o.outputPath = v; return true; }},
       {"--help", "-h", false, [&p](const std::string&) { p.help = true; return true; }},
-      {"--bad-id-crc", "", true, address(x.badIdCrc)},
-      {"--bad-data-crc", "", true, address(x.badDataCrc)},
+      {"--bad-id-crc", "", true, crcFault(x.badIdCrc, x.weak, true)},
+      {"--bad-data-crc", "", true, crcFault(x.badDataCrc, x.weak, false)},
       {"--missing", "", true, address(x.missing)},
       {"--extra", "", true, address(x.extra)},
       {"--deleted", "", true, address(x.deleted)},
@@ -136,7 +149,7 @@ bool applyLayout(const Pending& p, SynthOptions& o) {
     }
   }
   o.flux.cellSeconds = cellSeconds(o.layout);
-  return checkFaults(o.layout, o.faults);
+  return checkFaults(o.layout, o.faults, o.flux.revolutions);
 }
 
 }  // namespace
@@ -193,6 +206,9 @@ void printSynthUsage() {
       "  --bad-id-crc T:S:R       --bad-data-crc T:S:R       --deleted T:S:R (F8 mark)\n"
       "  --missing T:S:R          --extra T:S:R (sector R added after the others)\n"
       "  --wrong-track T:S:R:C    the ID of sector R says track C\n"
+      "  A CRC fault shows in every revolution, or with T:S:R@N,M... only in\n"
+      "  revolutions N, M, ... (counted from 1, as brantor -r counts them): a weak\n"
+      "  sector, e.g. --bad-data-crc 3:0:5@1 reads badly in revolution 1 only.\n"
       "\n"
       "Exit status: 0 when the capture was written, 1 when it could not be, 2 for a\n"
       "command line it could not use.\n";
