@@ -1,0 +1,16 @@
+// A run of udi2img: read the images, merge them, write the sector image
+// and report.
+#ifndef TOOLS_UDI2IMG_CONVERSION_H_
+#define TOOLS_UDI2IMG_CONVERSION_H_
+
+#include "udi2img/udi2img_options.h"
+
+namespace brantor_tools {
+
+// Returns the exit status: 0 every expected sector good, 1 written with
+// sectors bad or missing, 2 nothing written.
+int convertImages(const Udi2ImgOptions& options);
+
+}  // namespace brantor_tools
+
+#endif  // TOOLS_UDI2IMG_CONVERSION_H_
