@@ -28,8 +28,9 @@ bool fail(const std::string& message) {
 bool outputIsAnInput(const Udi2ImgOptions& options) {
   for (const std::string& input : options.inputPaths) {
     std::error_code error;
-    if (std::filesystem::equivalent(input, options.outputPath, error) && !error)
-      return fail("the output " + options.outputPath + " is one of the input images");
+    if (!std::filesystem::equivalent(input, options.outputPath, error) || error) continue;
+    fail("the output " + options.outputPath + " is one of the input images");
+    return true;
   }
   return false;
 }
