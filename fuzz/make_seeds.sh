@@ -3,11 +3,13 @@
 # captures made by vrxsynth (a few sectors of a revolution, with and without
 # faults) and the small records the loader tests use, each after the
 # target's selector byte (window and revolution); DIR/decoder gets the same
-# cut-down revolutions in the decoder target's layout.
-# Usage: fuzz/make_seeds.sh VRXSYNTH DIR
+# cut-down revolutions in the decoder target's layout. Given BRANTOR, DIR/udi
+# gets small UDI images it converted, with and without faults.
+# Usage: fuzz/make_seeds.sh VRXSYNTH DIR [BRANTOR]
 set -euo pipefail
 synth=$1
 out=$2
+brantor=${3:-}
 mkdir -p "$out/pipeline" "$out/decoder"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -73,3 +75,15 @@ cut hd-wrong-window $((1 << 3 | 3)) "$work/hd.vrx" 2000 100 10
   printf '\x20\x30\x20\x30\x40\x40'; printf 'VRX'; } >"$out/pipeline/stray-bytes"
 { printf '\x08VRX0'; printf "$(le32 8000000)"; printf '\x00\x00\x01'; printf "$(le32 4000000000)$(le32 0)"
   printf '\x20'; } >"$out/pipeline/huge-length"
+
+# UDI images of a track or two.
+if [ -n "$brantor" ]; then
+  mkdir -p "$out/udi"
+  udi() {  # name, brantor's options, vrxsynth's options
+    "$synth" $3 -o "$work/$1.vrx" >/dev/null
+    "$brantor" $2 -O "$out/udi/$1" "$work/$1.vrx" >/dev/null 2>&1
+  }
+  udi dd "" "--layout 1x1x9x512 --seed 6"
+  udi trdos "" "--layout 1x2x16x256 --seed 7 --bad-data-crc 0:1:3 --deleted 0:0:5 --extra 0:0:0"
+  udi hd "-w 0.000001" "--layout 1x1x18x512hd --seed 8 --missing 0:0:2 --start-angle any"
+fi

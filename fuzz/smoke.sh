@@ -10,13 +10,14 @@ build=${2:-build-fuzz}
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBRANTOR_FUZZ=ON -DBRANTOR_BUILD_TESTS=OFF -DBRANTOR_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j2 --target decoder_fuzz vrx_pipeline_fuzz command_line_fuzz vrxsynth
+cmake --build "$build" -j2 --target decoder_fuzz vrx_pipeline_fuzz command_line_fuzz vrxsynth \
+  udi2img_fuzz brantor
 
 bin=$(cd "$build/fuzz" && pwd)
 findings=$PWD/fuzz-findings
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-bash fuzz/make_seeds.sh "$build/tools/vrxsynth" "$work/seeds"
+bash fuzz/make_seeds.sh "$build/tools/vrxsynth" "$work/seeds" "$build/brantor"
 
 run() {  # target, seed dir, max input length
   local target=$1 seeds=$2 max_len=$3
@@ -33,3 +34,4 @@ run() {  # target, seed dir, max input length
 run vrx_pipeline_fuzz "$work/seeds/pipeline" 40000
 run decoder_fuzz "$work/seeds/decoder" 40000
 run command_line_fuzz "$PWD/fuzz/seeds/command_line" 256
+run udi2img_fuzz "$work/seeds/udi" 40000

@@ -1,0 +1,65 @@
+// Any bytes read as a UDI image, then every step udi2img takes with it:
+// the sectors of each track side, the merge with a second read of the same
+// image, the geometry, the tally and each writer. It finds crashes, leaks
+// and unbounded allocations, and checks what must hold for any image: a
+// read merges with itself, a raw image has the size its geometry gives and
+// an EDSK image is whole 256-byte blocks.
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/disk_reads.h"
+#include "common/edsk_image.h"
+#include "common/raw_sectors.h"
+#include "common/read_merge.h"
+#include "common/sector_geometry.h"
+#include "common/sector_tally.h"
+#include "common/udi_image.h"
+
+using namespace brantor_tools;
+
+namespace {
+
+// A raw image this large could come from a few bytes of IDs claiming
+// sectors numbered 1 to 255 of 1 KiB on 256 tracks: room the tool may take,
+// but not the fuzzer.
+constexpr size_t kLargestRawImage = size_t{8} << 20;
+
+void check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+void writeRaw(const DiskRead& disk, const SectorGeometry& g, std::ostream& report) {
+  if (g.sizeCode > 3 || g.imageBytes() > kLargestRawImage) return;
+  check(rawSectors(disk, g, kMissingSectorFill).size() == g.imageBytes());
+  const SectorTally tally = tallySectors(disk, g, kMissingSectorFill, report);
+  check(tally.expected() == size_t{g.tracks} * g.sides * g.sectors);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static std::ostringstream* quiet = [] {
+    auto* sink = new std::ostringstream;
+    std::cerr.rdbuf(sink->rdbuf());
+    return sink;
+  }();
+  quiet->str("");
+  UdiImage image;
+  if (!parseUdi(std::vector<uint8_t>(data, data + size), image)) return 0;
+  DiskRead disk = readDisk(image, 0);
+  std::string difference;
+  check(mergeRead(disk, readDisk(image, 1), difference));
+  std::ostringstream report;
+  if (const std::optional<SectorGeometry> g = usualGeometry(disk)) {
+    writeRaw(disk, *g, report);
+    writeRaw(disk, trdosGeometry(g->tracks, g->sides), report);
+  }
+  std::vector<uint8_t> edsk;
+  if (encodeEdsk(disk, edsk, report)) check(edsk.size() % kEdskBlockUnit == 0);
+  return 0;
+}
