@@ -77,7 +77,8 @@ bool readAndMerge(const Udi2ImgOptions& options, DiskRead& merged) {
   return true;
 }
 
-std::optional<SectorGeometry> fromLayout(const Layout& l, const std::optional<SectorGeometry>& usual) {
+// The layout names no first sector: the disk's own, or 1.
+SectorGeometry fromLayout(const Layout& l, const std::optional<SectorGeometry>& usual) {
   return SectorGeometry{l.tracks, l.sides, usual ? usual->firstSector : 1, l.sectors,
                         sizeCode(l.sectorSize)};
 }
@@ -101,7 +102,7 @@ bool trdGeometry(const Udi2ImgOptions& options, const std::optional<SectorGeomet
 bool imgGeometry(const Udi2ImgOptions& options, const std::optional<SectorGeometry>& usual,
                  SectorGeometry& out) {
   if (options.layout) {
-    out = *fromLayout(*options.layout, usual);
+    out = fromLayout(*options.layout, usual);
     return true;
   }
   if (!usual) return fail("no sector found on the disk; give its geometry with --layout");
@@ -158,6 +159,7 @@ int convertImages(const Udi2ImgOptions& options) {
   std::ostringstream report;
   Written image;
   if (!buildImage(options, disk, image, report)) return kNothingWritten;
+  // An EDSK image flags what a raw one fills.
   const std::optional<uint8_t> fill =
       options.format == ImageFormat::kDsk ? std::nullopt : std::optional<uint8_t>(kMissingSectorFill);
   const SectorTally tally =
