@@ -49,9 +49,17 @@ std::string idText(const UdiRecord& record) {
          std::to_string(record.side) + " size code " + std::to_string(record.sizeCode);
 }
 
-bool checkSector(const SideCheck& check, const UdiRecord* record, uint32_t sector) {
+// A good ID of the sector whose data a strict reader's READ SECTOR misses.
+bool dataNotFound(const std::vector<UdiRecord>& records, uint32_t sector) {
+  for (const UdiRecord& record : records)
+    if (record.isId() && record.sector == sector && record.dataNotFound) return true;
+  return false;
+}
+
+bool checkSector(const SideCheck& check, const std::vector<UdiRecord>& records, uint32_t sector) {
+  const UdiRecord* record = pickRecord(records, sector);
   if (record == nullptr) {
-    note(check, sector, "missing");
+    note(check, sector, dataNotFound(records, sector) ? "record not found after its ID" : "missing");
     return false;
   }
   bool intact = true;
@@ -97,7 +105,7 @@ void compareSide(const SideCheck& check, const UdiTrack* track, SyncRule rule) {
   }
   const std::vector<UdiRecord> records = findRecords(*track, rule);
   for (uint32_t sector = 1; sector <= check.layout.sectors; ++sector)
-    if (checkSector(check, pickRecord(records, sector), sector)) ++check.result.matching;
+    if (checkSector(check, records, sector)) ++check.result.matching;
   reportExtras(check, records);
 }
 

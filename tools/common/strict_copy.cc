@@ -1,29 +1,66 @@
 #include "common/strict_copy.h"
 
 #include "common/byte_order.h"
-#include "common/udi_records.h"
+#include "common/gap_fill.h"
 #include "common/udi_checksum.h"
+#include "common/udi_records.h"
 
 namespace brantor_tools {
 namespace {
 
 constexpr size_t kSyncRun = 3;
+constexpr uint8_t kA1 = 0xA1;
+constexpr uint8_t kC2 = 0xC2;
+constexpr uint8_t kIndexMark = 0xFC;
 
-bool repairBefore(UdiTrack& track, size_t mark) {
-  size_t runStart = mark;
-  while (runStart > 0 && track.sync[runStart - 1] != 0) --runStart;
+// Where a record lies, and whether a CRC ends it (then a gap follows).
+struct Span {
+  size_t mark = 0;
+  size_t end = 0;
+  bool endsInCrc = false;
+};
+
+Span spanOf(const UdiRecord& r) {
+  Span s{r.markIndex, r.markIndex + 1, r.complete && r.hasId};
+  if (s.endsInCrc) s.end += (r.isId() ? 4 : r.data.size()) + 2;
+  return s;
+}
+
+// The first flagged byte of the run that ends right before `mark`, not
+// before `floor`.
+size_t runStart(const UdiTrack& track, size_t mark, size_t floor) {
+  size_t start = mark;
+  while (start > floor && track.sync[start - 1] != 0) --start;
+  return start;
+}
+
+// REQUIRES: mark >= floor + kSyncRun.
+bool repairRunBefore(UdiTrack& track, size_t mark, size_t floor) {
   bool changed = false;
-  for (size_t i = runStart; i < mark - kSyncRun; ++i) {
+  for (size_t i = runStart(track, mark, floor); i < mark - kSyncRun; ++i) {
     changed = true;
     track.bytes[i] = 0x00;
     track.sync[i] = 0;
   }
   for (size_t i = mark - kSyncRun; i < mark; ++i) {
-    changed = changed || track.bytes[i] != 0xA1 || track.sync[i] == 0;
-    track.bytes[i] = 0xA1;
+    changed = changed || track.bytes[i] != kA1 || track.sync[i] == 0;
+    track.bytes[i] = kA1;
     track.sync[i] = 1;
   }
   return changed;
+}
+
+bool isIndexMark(const UdiTrack& track, size_t i) {
+  return i > 0 && track.bytes[i] == kIndexMark && track.sync[i] == 0 &&
+         track.bytes[i - 1] == kC2 && track.sync[i - 1] != 0;
+}
+
+// Where the gap that starts at `begin` ends if an index mark comes before
+// `end`: at the start of its sync run. Otherwise `end`.
+size_t endAtIndexMark(const UdiTrack& track, size_t begin, size_t end) {
+  for (size_t i = begin; i < end; ++i)
+    if (isIndexMark(track, i)) return runStart(track, i, begin);
+  return end;
 }
 
 void patchTrack(const UdiTrack& track, std::vector<uint8_t>& file) {
@@ -36,34 +73,47 @@ void patchTrack(const UdiTrack& track, std::vector<uint8_t>& file) {
 
 }  // namespace
 
-SyncRepair repairSyncRuns(UdiTrack& track) {
-  SyncRepair repair;
-  // Marks are found before anything changes, so a repair cannot create or
-  // hide the next one.
-  std::vector<size_t> marks;
-  for (size_t i = 0; i < track.bytes.size(); ++i)
-    if (isRecordMark(track.bytes[i]) && syncBefore(track, i, SyncRule::kOneA1))
-      marks.push_back(i);
-  for (size_t mark : marks) {
+StrictRepair repairTrack(UdiTrack& track) {
+  StrictRepair repair;
+  // The records are found before anything changes, so a repair cannot create
+  // or hide the next one.
+  std::vector<Span> spans;
+  for (const UdiRecord& r : findRecords(track, SyncRule::kOneA1)) spans.push_back(spanOf(r));
+  // Where the sync run before each mark starts once it is repaired.
+  std::vector<size_t> runs;
+  size_t floor = 0;
+  for (const Span& s : spans) {
     ++repair.marks;
-    if (mark < kSyncRun) {
-      ++repair.tooEarly;
-      continue;
+    if (s.mark < floor + kSyncRun) {
+      ++repair.noRoom;
+      runs.push_back(runStart(track, s.mark, floor));
+    } else {
+      if (repairRunBefore(track, s.mark, floor)) ++repair.syncRuns;
+      runs.push_back(s.mark - kSyncRun);
     }
-    if (repairBefore(track, mark)) ++repair.rewritten;
+    floor = s.end;
+  }
+  for (size_t k = 0; k < spans.size(); ++k) {
+    if (!spans[k].endsInCrc) continue;
+    const size_t begin = spans[k].end;
+    const bool nextMark = k + 1 < spans.size();
+    const size_t recordRun = nextMark ? runs[k + 1] : track.bytes.size();
+    const size_t end = endAtIndexMark(track, begin, recordRun);
+    if (fillGap(track, begin, end, nextMark || end < recordRun)) ++repair.gaps;
   }
   return repair;
 }
 
 std::vector<uint8_t> makeStrictCopy(const std::vector<uint8_t>& file, const UdiImage& image,
-                                    SyncRepair& total) {
+                                    StrictRepair& total) {
   std::vector<uint8_t> copy = file;
-  total = SyncRepair{};
+  total = StrictRepair{};
   for (UdiTrack track : image.tracks) {
-    const SyncRepair repair = repairSyncRuns(track);
+    const StrictRepair repair = repairTrack(track);
     total.marks += repair.marks;
-    total.rewritten += repair.rewritten;
-    total.tooEarly += repair.tooEarly;
+    total.syncRuns += repair.syncRuns;
+    total.noRoom += repair.noRoom;
+    total.gaps += repair.gaps;
     patchTrack(track, copy);
   }
   const size_t body = copy.size() - 4;

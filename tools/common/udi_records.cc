@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "common/crc16.h"
+#include "common/strict_reader.h"
 
 namespace brantor_tools {
 namespace {
@@ -73,6 +74,7 @@ bool syncBefore(const UdiTrack& track, size_t index, SyncRule rule) {
 }
 
 std::vector<UdiRecord> findRecords(const UdiTrack& track, SyncRule rule) {
+  if (rule == SyncRule::kThreeA1) return readAsStrictController(track);
   std::vector<UdiRecord> records;
   std::optional<UdiRecord> lastId;  // a good ID still waiting for its data
   size_t index = 0;

@@ -11,8 +11,10 @@
 
 namespace brantor_tools {
 
-// Some readers are content with one flagged A1 directly before the mark,
-// others, like a real controller, want the whole run of three.
+// Some readers are content with one flagged A1 directly before the mark.
+// Others read as a real controller does (see strict_reader.h): the whole run
+// of three, and behind an ID only the gap bytes a controller writes up to the
+// data mark's run.
 enum class SyncRule { kOneA1, kThreeA1 };
 
 struct UdiRecord {
@@ -25,6 +27,9 @@ struct UdiRecord {
   uint8_t sizeCode = 0;
   bool hasId = true;     // false for a data mark with no good ID before it
   bool complete = true;  // false when the track ends inside the record
+  // Set on a good ID read by the kThreeA1 rule when READ SECTOR would not
+  // find its data record ("record not found").
+  bool dataNotFound = false;
   std::vector<uint8_t> data;
   uint16_t crcRead = 0;
   uint16_t crcComputed = 0;
@@ -40,7 +45,8 @@ bool syncBefore(const UdiTrack& track, size_t index, SyncRule rule);
 
 // Every record of the track in order. A data record is read with the size
 // of the good ID record before it; a data mark without one is listed with
-// hasId false and no data.
+// hasId false and no data. With kThreeA1 the records are those
+// readAsStrictController() finds.
 std::vector<UdiRecord> findRecords(const UdiTrack& track, SyncRule rule);
 
 }  // namespace brantor_tools

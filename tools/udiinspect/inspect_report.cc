@@ -41,6 +41,7 @@ void printRecord(const UdiRecord& r, std::ostream& out) {
   else
     out << (r.mark == 0xF8 ? "deleted data" : "data") << " of sector " << unsigned{r.sector}
         << ", " << r.data.size() << " bytes, " << crcState(r);
+  if (r.dataNotFound) out << ", its data record not found";
   if (!r.crcOk())
     out << " (read " << std::hex << std::setw(4) << std::setfill('0') << r.crcRead
         << ", computed " << std::setw(4) << r.crcComputed << std::dec << std::setfill(' ') << ")";

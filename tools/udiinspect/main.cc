@@ -33,11 +33,11 @@ bool writeStrictCopy(const InspectOptions& options, const std::vector<uint8_t>& 
     std::cerr << "udiinspect: the checksum does not match; no strict copy written\n";
     return false;
   }
-  SyncRepair repair;
+  StrictRepair repair;
   if (!writeFile(options.strictCopyPath, makeStrictCopy(file, image, repair))) return false;
-  std::cout << "strict copy: " << repair.marks << " marks, " << repair.rewritten
-            << " sync runs rewritten, " << repair.tooEarly << " too close to the track start, "
-            << "written to " << options.strictCopyPath << "\n";
+  std::cout << "strict copy: " << repair.marks << " marks, " << repair.syncRuns
+            << " sync runs rewritten, " << repair.noRoom << " without room for them, "
+            << repair.gaps << " gaps rewritten, written to " << options.strictCopyPath << "\n";
   return true;
 }
 

@@ -1,0 +1,29 @@
+// Reads a UDI track the way the strict controller emulations do (Fuse's
+// FD1793 and uPD765 models), byte for byte, so that what passes here is what
+// they read.
+//
+// From the index, for one revolution, an ID is three A1 bytes flagged as sync
+// followed by an unflagged FE, found by a scan that takes four bytes at a
+// time once it meets a flagged A1: a run of four flagged A1 before FE hides
+// the ID. After an ID with a good CRC, READ SECTOR looks for the data mark
+// right behind the ID's CRC: up to 40 bytes of unflagged 4E, then unflagged
+// 00 bytes, then three flagged A1 and an unflagged F8 to FB. Any other byte
+// there, or a flagged byte among the data, ends the command with "record not
+// found". Reads wrap from the track's end to its start, as the disk turns.
+#ifndef TOOLS_COMMON_STRICT_READER_H_
+#define TOOLS_COMMON_STRICT_READER_H_
+
+#include <vector>
+
+#include "common/udi_image.h"
+#include "common/udi_records.h"
+
+namespace brantor_tools {
+
+// Every ID found, in the order found, each good one followed by its data
+// record, or marked dataNotFound when READ SECTOR would not find it.
+std::vector<UdiRecord> readAsStrictController(const UdiTrack& track);
+
+}  // namespace brantor_tools
+
+#endif  // TOOLS_COMMON_STRICT_READER_H_
