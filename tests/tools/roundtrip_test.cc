@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "common/file_io.h"
 #include "common/layout.h"
+#include "common/strict_copy.h"
+#include "common/udi_image.h"
+#include "common/udi_records.h"
 #include "test_support.h"
 
 namespace brantor_tools {
@@ -207,6 +211,37 @@ TEST(StartRoundTrip, ARevolutionStartingInsideASectorCutsIt) {
 
 class StrictCopyRoundTrip : public ::testing::TestWithParam<Trip> {};
 
+bool readImage(const std::string& path, UdiImage& image) {
+  std::vector<uint8_t> file;
+  return readFile(path, file) && parseUdi(file, image);
+}
+
+// A copy with only the sync runs rewritten and the gaps left as brantor read
+// them, as copies were made before.
+bool writeSyncRunsOnlyCopy(const UdiImage& image, bool doubleSided, const std::string& path) {
+  std::vector<UdiTrack> tracks = image.tracks;
+  for (UdiTrack& t : tracks) repairSyncRuns(t);
+  return writeFile(path, encodeUdi(tracks, doubleSided, UdiChecksum::kReference));
+}
+
+// The records as a lenient reader finds them, with where they lie.
+void expectSameRecords(const UdiImage& a, const UdiImage& b) {
+  ASSERT_EQ(a.tracks.size(), b.tracks.size());
+  for (size_t i = 0; i < a.tracks.size(); ++i) {
+    const std::vector<UdiRecord> ra = findRecords(a.tracks[i], SyncRule::kOneA1);
+    const std::vector<UdiRecord> rb = findRecords(b.tracks[i], SyncRule::kOneA1);
+    ASSERT_EQ(ra.size(), rb.size()) << "track block " << i;
+    for (size_t k = 0; k < ra.size(); ++k) {
+      EXPECT_EQ(ra[k].markIndex, rb[k].markIndex) << i << " " << k;
+      EXPECT_EQ(ra[k].mark, rb[k].mark) << i << " " << k;
+      EXPECT_EQ(ra[k].sector, rb[k].sector) << i << " " << k;
+      EXPECT_EQ(ra[k].data, rb[k].data) << i << " " << k;
+      EXPECT_EQ(ra[k].crcRead, rb[k].crcRead) << i << " " << k;
+    }
+    EXPECT_EQ(a.tracks[i].bytes.size(), b.tracks[i].bytes.size()) << "track block " << i;
+  }
+}
+
 TEST_P(StrictCopyRoundTrip, StrictReadersFindEverySectorOfTheCopy) {
   const Trip& trip = GetParam();
   Layout layout;
@@ -224,10 +259,25 @@ TEST_P(StrictCopyRoundTrip, StrictReadersFindEverySectorOfTheCopy) {
                                  quoted(dir.path("strict.udi")) + " " + quoted(dir.path("disk.udi")),
                              dir);
   ASSERT_EQ(copy.status, 0) << copy.out << copy.err;
+  // Some ID or data CRC ends in one of the bytes behind which the decoder
+  // takes a false sync, on every one of these disks.
+  EXPECT_EQ(copy.out.find(" 0 gaps rewritten"), std::string::npos) << copy.out;
   const RunResult strict = compare(dir, trip.layout, "strict.udi", "--strict");
   EXPECT_EQ(strict.status, 0) << strict.out << strict.err;
   EXPECT_NE(strict.out.find("the reference variant"), std::string::npos) << strict.out;
   EXPECT_NE(strict.out.find(matchLine(layout)), std::string::npos) << strict.out;
+
+  UdiImage original, repaired;
+  ASSERT_TRUE(readImage(dir.path("disk.udi"), original));
+  ASSERT_TRUE(readImage(dir.path("strict.udi"), repaired));
+  expectSameRecords(original, repaired);
+
+  // With the gaps as brantor read them, sectors behind a misframed gap 2
+  // are lost.
+  ASSERT_TRUE(writeSyncRunsOnlyCopy(original, layout.sides == 2, dir.path("runs-only.udi")));
+  const RunResult runsOnly = compare(dir, trip.layout, "runs-only.udi", "--strict");
+  EXPECT_EQ(runsOnly.status, 1);
+  EXPECT_NE(runsOnly.out.find("record not found after its ID"), std::string::npos) << runsOnly.out;
 }
 
 const Trip kStrict[] = {

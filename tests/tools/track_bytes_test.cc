@@ -24,7 +24,7 @@ std::vector<UdiRecord> recordsOf(const Layout& l, const Faults& faults, uint32_t
   TrackBytes bytes;
   EXPECT_TRUE(buildTrack(l, planTrackSide(l, sectors, faults, 3, track, side), bytes));
   EXPECT_EQ(bytes.bytes.size(), trackBytes(l));
-  return findRecords(perfectTrack(bytes, 0, 0), SyncRule::kThreeA1);
+  return findRecords(perfectTrack(bytes, 0, 0), SyncRule::kOneA1);
 }
 
 TEST(TrackBytes, StandardTrackFrame) {

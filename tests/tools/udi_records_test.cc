@@ -67,12 +67,17 @@ TEST(UdiRecords, WhatIsNotARecord) {
   addRecord(t, {0xA1, 0xA1, 0xA1}, {1, 1, 1}, 0xFE, {1, 0, 3, 0});
   t.bytes[t.bytes.size() - 2] ^= 0xFF;  // spoil the ID's CRC (the byte before the 4E)
   addRecord(t, {0xA1, 0xA1, 0xA1}, {1, 1, 1}, 0xFB, std::vector<uint8_t>(128, 2));
-  const std::vector<UdiRecord> records = findRecords(t, SyncRule::kThreeA1);
+  const std::vector<UdiRecord> records = findRecords(t, SyncRule::kOneA1);
   ASSERT_EQ(records.size(), 3u);
   EXPECT_FALSE(records[0].hasId);  // data mark with no ID before it
   EXPECT_TRUE(records[1].isId());
   EXPECT_FALSE(records[1].crcOk());
   EXPECT_FALSE(records[2].hasId);  // the ID before it was bad
+  // A strict controller never sees a data mark that no good ID leads to.
+  const std::vector<UdiRecord> strict = findRecords(t, SyncRule::kThreeA1);
+  ASSERT_EQ(strict.size(), 1u);
+  EXPECT_TRUE(strict[0].isId());
+  EXPECT_FALSE(strict[0].crcOk());
 }
 
 TEST(UdiRecords, RecordCutByTheTrackEnd) {
@@ -88,9 +93,9 @@ TEST(UdiRecords, RecordCutByTheTrackEnd) {
 TEST(StrictCopy, RewritesTheUsualRunInPlace) {
   UdiTrack t = convertedSector();
   const UdiTrack before = t;
-  const SyncRepair repair = repairSyncRuns(t);
+  const StrictRepair repair = repairSyncRuns(t);
   EXPECT_EQ(repair.marks, 2u);
-  EXPECT_EQ(repair.rewritten, 2u);
+  EXPECT_EQ(repair.syncRuns, 2u);
   ASSERT_EQ(t.bytes.size(), before.bytes.size());
   // 00 00 [14 52 A1 A1] FE -> 00 00 [00 A1 A1 A1] FE, flags on the A1s only.
   EXPECT_EQ(std::vector<uint8_t>(t.bytes.begin(), t.bytes.begin() + 7),
@@ -140,7 +145,7 @@ TEST(StrictCopy, WholeFileGetsTheReferenceChecksumAndNothingElseChanges) {
   const std::vector<uint8_t> file = encodeUdi({t0, t1}, false, UdiChecksum::kBrantor);
   UdiImage image;
   ASSERT_TRUE(parseUdi(file, image));
-  SyncRepair repair;
+  StrictRepair repair;
   const std::vector<uint8_t> copy = makeStrictCopy(file, image, repair);
   EXPECT_EQ(repair.marks, 4u);
   ASSERT_EQ(copy.size(), file.size());
@@ -149,7 +154,7 @@ TEST(StrictCopy, WholeFileGetsTheReferenceChecksumAndNothingElseChanges) {
   ASSERT_TRUE(copied.checksum.has_value());
   EXPECT_EQ(*copied.checksum, UdiChecksum::kReference);
   EXPECT_TRUE(std::equal(file.begin(), file.begin() + kUdiHeaderBytes, copy.begin()));
-  for (UdiTrack& expected : image.tracks) repairSyncRuns(expected);
+  for (UdiTrack& expected : image.tracks) repairTrack(expected);
   for (size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(copied.tracks[i].bytes, image.tracks[i].bytes);
     EXPECT_EQ(copied.tracks[i].sync, image.tracks[i].sync);
@@ -169,11 +174,11 @@ TEST(StrictCopy, PerfectDiskAfterFalseSyncComesBackForStrictReaders) {
     EXPECT_EQ(findRecords(t, SyncRule::kOneA1).size(), 32u);
     EXPECT_TRUE(findRecords(t, SyncRule::kThreeA1).empty());
   }
-  SyncRepair repair;
+  StrictRepair repair;
   UdiImage copied;
   ASSERT_TRUE(parseUdi(makeStrictCopy(file, image, repair), copied));
   EXPECT_EQ(repair.marks, 6u * 32);
-  EXPECT_EQ(repair.rewritten, 6u * 32);
+  EXPECT_EQ(repair.syncRuns, 6u * 32);
   for (const UdiTrack& t : copied.tracks) {
     const std::vector<UdiRecord> records = findRecords(t, SyncRule::kThreeA1);
     EXPECT_EQ(records.size(), 32u);

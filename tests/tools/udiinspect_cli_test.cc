@@ -109,7 +109,9 @@ TEST(UdiInspectCli, StrictCopyIsReadByStrictReaders) {
   const std::string copy = dir.path("strict.udi");
   RunResult r = run(inspect("--summary --strict-copy " + quoted(copy) + " " + quoted(f.udi)), dir);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("strict copy: 72 marks, 72 sync runs rewritten"), std::string::npos)
+  EXPECT_NE(r.out.find("strict copy: 72 marks, 72 sync runs rewritten, 0 without room for them, "
+                      "0 gaps rewritten, written to "),
+            std::string::npos)
       << r.out;
   r = run(inspect("--summary --strict --layout 2x2x9x512 --compare " + quoted(f.sectors) + " " +
                   quoted(copy)),

@@ -71,17 +71,17 @@ void patchTrack(const UdiTrack& track, std::vector<uint8_t>& file) {
   }
 }
 
-}  // namespace
-
-StrictRepair repairTrack(UdiTrack& track) {
-  StrictRepair repair;
-  // The records are found before anything changes, so a repair cannot create
-  // or hide the next one.
+std::vector<Span> recordSpans(const UdiTrack& track) {
   std::vector<Span> spans;
   for (const UdiRecord& r : findRecords(track, SyncRule::kOneA1)) spans.push_back(spanOf(r));
-  // Where the sync run before each mark starts once it is repaired.
+  return spans;
+}
+
+// Repairs the run before every mark; returns where each run starts after it.
+std::vector<size_t> repairRuns(UdiTrack& track, const std::vector<Span>& spans,
+                               StrictRepair& repair) {
   std::vector<size_t> runs;
-  size_t floor = 0;
+  size_t floor = 0;  // a run never reaches back into the record before it
   for (const Span& s : spans) {
     ++repair.marks;
     if (s.mark < floor + kSyncRun) {
@@ -93,14 +93,36 @@ StrictRepair repairTrack(UdiTrack& track) {
     }
     floor = s.end;
   }
+  return runs;
+}
+
+void fillGaps(UdiTrack& track, const std::vector<Span>& spans, const std::vector<size_t>& runs,
+              StrictRepair& repair) {
   for (size_t k = 0; k < spans.size(); ++k) {
     if (!spans[k].endsInCrc) continue;
     const size_t begin = spans[k].end;
-    const bool nextMark = k + 1 < spans.size();
-    const size_t recordRun = nextMark ? runs[k + 1] : track.bytes.size();
+    const bool markFollows = k + 1 < spans.size();
+    const size_t recordRun = markFollows ? runs[k + 1] : track.bytes.size();
     const size_t end = endAtIndexMark(track, begin, recordRun);
-    if (fillGap(track, begin, end, nextMark || end < recordRun)) ++repair.gaps;
+    if (fillGap(track, begin, end, markFollows || end < recordRun)) ++repair.gaps;
   }
+}
+
+}  // namespace
+
+StrictRepair repairTrack(UdiTrack& track) {
+  StrictRepair repair;
+  // The records are found before anything changes, so a repair cannot create
+  // or hide the next one.
+  const std::vector<Span> spans = recordSpans(track);
+  const std::vector<size_t> runs = repairRuns(track, spans, repair);
+  fillGaps(track, spans, runs, repair);
+  return repair;
+}
+
+StrictRepair repairSyncRuns(UdiTrack& track) {
+  StrictRepair repair;
+  repairRuns(track, recordSpans(track), repair);
   return repair;
 }
 

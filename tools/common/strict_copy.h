@@ -40,6 +40,11 @@ struct StrictRepair {
 //    it is taken for a gap.
 StrictRepair repairTrack(UdiTrack& track);
 
+// The first step alone, the sync runs, with the gaps left as read: what a
+// copy held before the gaps were rewritten. Strict readers lose the sectors
+// behind a misframed gap from such a copy.
+StrictRepair repairSyncRuns(UdiTrack& track);
+
 // The file with every track repaired and the reference checksum; same size,
 // header unchanged.
 std::vector<uint8_t> makeStrictCopy(const std::vector<uint8_t>& file, const UdiImage& image,
