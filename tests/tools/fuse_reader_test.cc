@@ -1,0 +1,206 @@
+// Strict copies read by a real strict reader: the Fuse emulator's own disk
+// code (its UDI loader, FDD and FD1793 models, unchanged) in the udiwalk
+// harness, which reads every sector of every track side and counts those it
+// reads whole. The harness lives outside this repository: in
+// $BRANTOR_FUSE_UDIWALK, or in ../shared/readers/fuse-udiwalk beside the
+// source tree. It is built here, into a scratch directory, against
+// libspectrum; without either the tests are skipped and say why.
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/file_io.h"
+#include "common/layout.h"
+#include "common/strict_copy.h"
+#include "common/udi_image.h"
+#include "test_support.h"
+
+namespace brantor_tools {
+namespace {
+
+using testing::quoted;
+using testing::run;
+using testing::RunResult;
+using testing::ScratchDir;
+
+std::string harnessSource() {
+  const char* fromEnv = std::getenv("BRANTOR_FUSE_UDIWALK");
+  if (fromEnv != nullptr && *fromEnv != '\0') return fromEnv;
+  return std::string(BRANTOR_SOURCE_DIR) + "/../shared/readers/fuse-udiwalk";
+}
+
+// "sectors ok=N bad=M" out of udiwalk's report; -1 when it is not there.
+struct WalkCount {
+  long ok = -1;
+  long bad = -1;
+};
+
+WalkCount walkCount(const std::string& out) {
+  WalkCount c;
+  const size_t at = out.find("sectors ok=");
+  if (at == std::string::npos) return c;
+  char* end = nullptr;
+  c.ok = std::strtol(out.c_str() + at + 11, &end, 10);
+  if (std::string(end).rfind(" bad=", 0) == 0) c.bad = std::strtol(end + 5, nullptr, 10);
+  return c;
+}
+
+// "compare: N of M sectors match" out of udiinspect's report.
+long comparedMatches(const std::string& out) {
+  const size_t at = out.find("compare: ");
+  return at == std::string::npos ? -1 : std::strtol(out.c_str() + at + 9, nullptr, 10);
+}
+
+// The harness, built once for this test program.
+struct Harness {
+  std::string skipReason;  // why the tests cannot run here
+  std::string buildError;  // what the build said when it failed
+  std::string udiwalk;     // the program
+  std::unique_ptr<ScratchDir> dir;
+};
+
+Harness& harness() {
+  static Harness h;
+  return h;
+}
+
+RunResult walk(const ScratchDir& dir, const std::string& image) {
+  return run(testing::quoted(harness().udiwalk) + " " + quoted(dir.path(image)), dir);
+}
+
+class FuseReader : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Harness& h = harness();
+    const std::string source = harnessSource();
+    ScratchDir probe;
+    if (run("test -f " + quoted(source + "/build.sh") + " && test -f " +
+                quoted(source + "/udiwalk.c"),
+            probe)
+            .status != 0) {
+      h.skipReason = "Fuse's udiwalk harness not found at " + source +
+                     " (set BRANTOR_FUSE_UDIWALK to its directory)";
+      return;
+    }
+    if (run("pkg-config --exists libspectrum", probe).status != 0) {
+      h.skipReason = "libspectrum is not installed (apt-get install libspectrum-dev pkg-config)";
+      return;
+    }
+    // The harness's folder may be read-only: build a copy.
+    h.dir = std::make_unique<ScratchDir>();
+    const std::string to = h.dir->TempDir::path();
+    const RunResult built = run("cp -R " + quoted(source) + "/. " + quoted(to) +
+                                    " && chmod -R u+w " + quoted(to) + " && sh " +
+                                    quoted(h.dir->path("build.sh")),
+                                *h.dir);
+    if (built.status != 0) h.buildError = built.out + built.err;
+    h.udiwalk = h.dir->path("udiwalk");
+  }
+  static void TearDownTestSuite() { harness().dir.reset(); }
+
+  void SetUp() override {
+    if (!harness().skipReason.empty()) GTEST_SKIP() << harness().skipReason;
+    ASSERT_TRUE(harness().buildError.empty()) << "udiwalk did not build:\n"
+                                              << harness().buildError;
+  }
+};
+
+struct Disk {
+  const char* name;
+  const char* layout;
+  const char* synth;  // vrxsynth's options beyond the layout
+  long good;          // sectors Fuse should read whole
+  long bad;           // IDs it should find but not read
+};
+
+// Synthesizes the disk, converts it and writes the strict copy. Returns
+// false (after recording a failure) when a step fails.
+bool makeCopies(const ScratchDir& dir, const Disk& disk, const Layout& layout) {
+  const RunResult synth =
+      run(std::string(VRXSYNTH_BIN) + " --layout " + disk.layout + " " + disk.synth +
+              " --write-image " + quoted(dir.path("disk.img")) + " -o " + quoted(dir.path("disk.vrx")),
+          dir);
+  EXPECT_EQ(synth.status, 0) << synth.err;
+  const RunResult brantor =
+      run(std::string(BRANTOR_BIN) + (layout.highDensity ? " -w 0.000001" : "") + " -O " +
+              quoted(dir.path("disk.udi")) + " " + quoted(dir.path("disk.vrx")),
+          dir);
+  EXPECT_EQ(brantor.status, 0) << brantor.err;
+  const RunResult copy = run(std::string(UDIINSPECT_BIN) + " --summary --strict-copy " +
+                                 quoted(dir.path("strict.udi")) + " " + quoted(dir.path("disk.udi")),
+                             dir);
+  EXPECT_EQ(copy.status, 0) << copy.out << copy.err;
+  return synth.status == 0 && brantor.status == 0 && copy.status == 0;
+}
+
+// The copy as it was made before gaps were rewritten: sync runs only.
+bool writeRunsOnlyCopy(const ScratchDir& dir, const Layout& layout) {
+  std::vector<uint8_t> file;
+  UdiImage image;
+  if (!readFile(dir.path("disk.udi"), file) || !parseUdi(file, image)) return false;
+  for (UdiTrack& t : image.tracks) repairSyncRuns(t);
+  return writeFile(dir.path("runs-only.udi"),
+                   encodeUdi(image.tracks, layout.sides == 2, UdiChecksum::kReference));
+}
+
+void checkDisk(const Disk& disk) {
+  Layout layout;
+  ASSERT_TRUE(parseLayout(disk.layout, layout));
+  ScratchDir dir;
+  ASSERT_TRUE(makeCopies(dir, disk, layout));
+
+  // Brantor's own image: Fuse computes another checksum and refuses it.
+  const RunResult raw = walk(dir, "disk.udi");
+  EXPECT_NE(raw.out.find("open: FAILED"), std::string::npos) << raw.out;
+
+  const RunResult strict = walk(dir, "strict.udi");
+  EXPECT_NE(strict.out.find("open: ok"), std::string::npos) << strict.out;
+  const WalkCount c = walkCount(strict.out);
+  EXPECT_EQ(c.ok, disk.good) << strict.out;
+  EXPECT_EQ(c.bad, disk.bad) << strict.out;
+  EXPECT_NE(strict.out.find(" nodam=0 clockbyte=0 "), std::string::npos) << strict.out;
+
+  // The sync runs alone lose sectors, and udiinspect --strict loses the same
+  // number: its model of this reader holds where the two differ.
+  ASSERT_TRUE(writeRunsOnlyCopy(dir, layout));
+  const RunResult before = walk(dir, "runs-only.udi");
+  const WalkCount b = walkCount(before.out);
+  EXPECT_LT(b.ok, disk.good) << before.out;
+  const RunResult model =
+      run(std::string(UDIINSPECT_BIN) + " --summary --strict --layout " + disk.layout +
+              " --compare " + quoted(dir.path("disk.img")) + " " + quoted(dir.path("runs-only.udi")),
+          dir);
+  if (disk.bad == 0) {
+    EXPECT_EQ(comparedMatches(model.out), b.ok) << model.out << before.out;
+  }
+}
+
+// The strict round trip's disks, and one with every kind of fault.
+const Disk kDisks[] = {
+    {"TrDos", "10x2x16x256", "--rate 25M --speed +0.5% --wow 0.5 --jitter 30 --seed 31", 320, 0},
+    {"Plus3", "10x1x9x512", "--rate 12M --speed -0.5% --wow 0.5 --jitter 30 --seed 32", 90, 0},
+    {"Dd9x512", "10x2x9x512", "--rate 8M --speed +1% --wow 0.5 --jitter 30 --seed 33", 180, 0},
+    {"Hd18x512", "10x2x18x512hd", "--rate 24M --speed -1% --wow 0.5 --jitter 15 --seed 34", 360,
+     0},
+    // Two sectors missing and one extra leave 639 IDs; one has a bad CRC,
+    // one sector a bad data CRC. Deleted data and a wrong track number read.
+    {"Faults", "20x2x16x256",
+     "--rate 25M --speed +0.5% --wow 0.5 --jitter 30 --missing 3:0:4 --missing 3:0:9 "
+     "--bad-data-crc 12:1:5 --bad-id-crc 15:1:2 --extra 10:0:0 --wrong-track 16:0:3:15 "
+     "--deleted 18:1:7",
+     637, 2},
+};
+
+// One test for all disks: the harness is built once for it.
+TEST_F(FuseReader, ReadsEveryGoodSectorOfStrictCopiesOfEveryDisk) {
+  for (const Disk& disk : kDisks) {
+    SCOPED_TRACE(disk.name);
+    checkDisk(disk);
+  }
+}
+
+}  // namespace
+}  // namespace brantor_tools
