@@ -11,7 +11,7 @@ build=${2:-build-fuzz}
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBRANTOR_FUZZ=ON -DBRANTOR_BUILD_TESTS=OFF -DBRANTOR_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j2 --target decoder_fuzz vrx_pipeline_fuzz command_line_fuzz vrxsynth \
-  udi2img_fuzz brantor
+  udi2img_fuzz udi_track_fuzz brantor
 
 bin=$(cd "$build/fuzz" && pwd)
 findings=$PWD/fuzz-findings
@@ -35,3 +35,6 @@ run vrx_pipeline_fuzz "$work/seeds/pipeline" 40000
 run decoder_fuzz "$work/seeds/decoder" 40000
 run command_line_fuzz "$PWD/fuzz/seeds/command_line" 256
 run udi2img_fuzz "$work/seeds/udi" 40000
+# Tracks are two input bytes a byte; the fuzzer builds them from nothing.
+mkdir -p "$work/seeds/udi_track"
+run udi_track_fuzz "$work/seeds/udi_track" 16000

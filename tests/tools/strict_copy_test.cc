@@ -205,6 +205,28 @@ TEST(StrictCopy, SyncRunsAloneLeaveTheGaps) {
   EXPECT_TRUE(strict[0].dataNotFound);
 }
 
+TEST(StrictCopy, ASecondRepairChangesNothing) {
+  TrackBuilder misframed;
+  misframed.put(0x4E, 10).put(0x00, 12).put({{0x14, true}, {0x52, true}, {0xA1, true},
+                                             {0xA1, true}});
+  misframed.id(0, 0, 0x0D, 1).put(kMisframed).sync().record(0xFB, kData).put(kMisframed);
+  // A flagged byte one unflagged byte before a short run: the three A1
+  // written over them join it, and it must not make the run longer.
+  TrackBuilder joined;
+  joined.put({{0xFB, true}, {0xFE, false}, {0x32, true}, {0xA1, true}, {0xFB, true},
+              {0xFE, true}});
+  for (const UdiTrack& start : {misframed.track(), joined.track()}) {
+    UdiTrack t = start;
+    repairTrack(t);
+    const UdiTrack once = t;
+    const StrictRepair second = repairTrack(t);
+    EXPECT_EQ(second.syncRuns, 0u);
+    EXPECT_EQ(second.gaps, 0u);
+    EXPECT_EQ(t.bytes, once.bytes);
+    EXPECT_EQ(t.sync, once.sync);
+  }
+}
+
 TEST(StrictCopy, NoRoomForARunAfterTheRecordBefore) {
   // A mark one byte behind a record's CRC: no run fits without touching the
   // record, so the run is left and counted.

@@ -1,5 +1,7 @@
 #include "common/strict_copy.h"
 
+#include <algorithm>
+
 #include "common/byte_order.h"
 #include "common/gap_fill.h"
 #include "common/udi_checksum.h"
@@ -37,7 +39,11 @@ size_t runStart(const UdiTrack& track, size_t mark, size_t floor) {
 // REQUIRES: mark >= floor + kSyncRun.
 bool repairRunBefore(UdiTrack& track, size_t mark, size_t floor) {
   bool changed = false;
-  for (size_t i = runStart(track, mark, floor); i < mark - kSyncRun; ++i) {
+  // A flagged byte right before the three A1 would lengthen the run, even
+  // where an unflagged one stood between it and the old run.
+  const size_t start =
+      std::min(runStart(track, mark, floor), runStart(track, mark - kSyncRun, floor));
+  for (size_t i = start; i < mark - kSyncRun; ++i) {
     changed = true;
     track.bytes[i] = 0x00;
     track.sync[i] = 0;
