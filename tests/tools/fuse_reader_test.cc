@@ -1,4 +1,5 @@
-// Strict copies read by a real strict reader: the Fuse emulator's own disk
+// Strict copies, and udi2img's TRD and EDSK images, read by a real strict
+// reader: the Fuse emulator's own disk
 // code (its UDI loader, FDD and FD1793 models, unchanged) in the udiwalk
 // harness, which reads every sector of every track side and counts those it
 // reads whole. The harness lives outside this repository: in
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/disk_plan.h"
 #include "common/file_io.h"
 #include "common/layout.h"
 #include "common/strict_copy.h"
@@ -114,6 +116,7 @@ struct Disk {
   const char* synth;  // vrxsynth's options beyond the layout
   long good;          // sectors Fuse should read whole
   long bad;           // IDs it should find but not read
+  long edskBad;       // the same in udi2img's EDSK, which leaves out IDs with a bad CRC
 };
 
 // Synthesizes the disk, converts it and writes the strict copy. Returns
@@ -176,22 +179,34 @@ void checkDisk(const Disk& disk) {
   if (disk.bad == 0) {
     EXPECT_EQ(comparedMatches(model.out), b.ok) << model.out << before.out;
   }
+
+  // The sectors as an EDSK image, through Fuse's DSK loader.
+  const RunResult edsk = run(std::string(UDI2IMG_BIN) + " -o " + quoted(dir.path("disk.dsk")) +
+                                 " " + quoted(dir.path("disk.udi")),
+                             dir);
+  EXPECT_EQ(edsk.status, disk.edskBad + disk.bad == 0 ? 0 : 1) << edsk.out << edsk.err;
+  const RunResult sectors = walk(dir, "disk.dsk");
+  EXPECT_NE(sectors.out.find("open: ok"), std::string::npos) << sectors.out;
+  const WalkCount e = walkCount(sectors.out);
+  EXPECT_EQ(e.ok, disk.good) << sectors.out;
+  EXPECT_EQ(e.bad, disk.edskBad) << sectors.out;
 }
 
 // The strict round trip's disks, and one with every kind of fault.
 const Disk kDisks[] = {
-    {"TrDos", "10x2x16x256", "--rate 25M --speed +0.5% --wow 0.5 --jitter 30 --seed 31", 320, 0},
-    {"Plus3", "10x1x9x512", "--rate 12M --speed -0.5% --wow 0.5 --jitter 30 --seed 32", 90, 0},
-    {"Dd9x512", "10x2x9x512", "--rate 8M --speed +1% --wow 0.5 --jitter 30 --seed 33", 180, 0},
-    {"Hd18x512", "10x2x18x512hd", "--rate 24M --speed -1% --wow 0.5 --jitter 15 --seed 34", 360,
+    {"TrDos", "10x2x16x256", "--rate 25M --speed +0.5% --wow 0.5 --jitter 30 --seed 31", 320, 0,
      0},
+    {"Plus3", "10x1x9x512", "--rate 12M --speed -0.5% --wow 0.5 --jitter 30 --seed 32", 90, 0, 0},
+    {"Dd9x512", "10x2x9x512", "--rate 8M --speed +1% --wow 0.5 --jitter 30 --seed 33", 180, 0, 0},
+    {"Hd18x512", "10x2x18x512hd", "--rate 24M --speed -1% --wow 0.5 --jitter 15 --seed 34", 360,
+     0, 0},
     // Two sectors missing and one extra leave 639 IDs; one has a bad CRC,
     // one sector a bad data CRC. Deleted data and a wrong track number read.
     {"Faults", "20x2x16x256",
      "--rate 25M --speed +0.5% --wow 0.5 --jitter 30 --missing 3:0:4 --missing 3:0:9 "
      "--bad-data-crc 12:1:5 --bad-id-crc 15:1:2 --extra 10:0:0 --wrong-track 16:0:3:15 "
      "--deleted 18:1:7",
-     637, 2},
+     637, 2, 1},
 };
 
 // One test for all disks: the harness is built once for it.
@@ -200,6 +215,41 @@ TEST_F(FuseReader, ReadsEveryGoodSectorOfStrictCopiesOfEveryDisk) {
     SCOPED_TRACE(disk.name);
     checkDisk(disk);
   }
+}
+
+TEST_F(FuseReader, ReadsATrDosDiskWholeFromItsTrdImage) {
+  // Fuse opens a TRD file only when its system sector (track 0, sector 9)
+  // says TR-DOS (byte E7 is 10) and names the disk's type (E3: 16 for 80
+  // tracks of two sides); it pads a shorter file to that size, so the disk
+  // is a whole one.
+  Layout l;
+  ASSERT_TRUE(parseLayout("80x2x16x256", l));
+  ScratchDir dir;
+  std::vector<uint8_t> sectors = seededSectors(l, 41);
+  sectors[sectorOffset(l, 0, 0, 9) + 0xE3] = 0x16;
+  sectors[sectorOffset(l, 0, 0, 9) + 0xE7] = 0x10;
+  ASSERT_TRUE(writeFile(dir.path("trdos.img"), sectors));
+  const RunResult synth = run(std::string(VRXSYNTH_BIN) +
+                                  " --layout 80x2x16x256 --rate 12M --jitter 30 --image " +
+                                  quoted(dir.path("trdos.img")) + " -o " + quoted(dir.path("disk.vrx")),
+                              dir);
+  ASSERT_EQ(synth.status, 0) << synth.err;
+  const RunResult brantor = run(std::string(BRANTOR_BIN) + " -O " + quoted(dir.path("disk.udi")) +
+                                    " " + quoted(dir.path("disk.vrx")),
+                                dir);
+  ASSERT_EQ(brantor.status, 0) << brantor.err;
+  const RunResult trd = run(std::string(UDI2IMG_BIN) + " -o " + quoted(dir.path("disk.trd")) +
+                                " " + quoted(dir.path("disk.udi")),
+                            dir);
+  ASSERT_EQ(trd.status, 0) << trd.out << trd.err;
+  std::vector<uint8_t> written;
+  ASSERT_TRUE(readFile(dir.path("disk.trd"), written));
+  EXPECT_EQ(written, sectors);
+  const RunResult read = walk(dir, "disk.trd");
+  EXPECT_NE(read.out.find("open: ok (80 cylinders, 2 sides"), std::string::npos) << read.out;
+  const WalkCount c = walkCount(read.out);
+  EXPECT_EQ(c.ok, 2560) << read.out;
+  EXPECT_EQ(c.bad, 0) << read.out;
 }
 
 }  // namespace
