@@ -1,5 +1,6 @@
 #include "common/vrx_file.h"
 
+#include <cassert>
 #include <cstring>
 #include <iostream>
 
@@ -58,15 +59,26 @@ std::vector<uint8_t> encodeVrxRecord(const VrxRecord& record) {
   return out;
 }
 
-bool parseVrx(const std::vector<uint8_t>& file, std::vector<VrxRecord>& out) {
+bool parseVrx(const std::vector<uint8_t>& file, std::vector<VrxRecord>& out, VrxTail tail) {
   out.clear();
   size_t at = 0;
   while (at < file.size()) {
+    if (tail == VrxTail::kShortPieceIgnored && file.size() - at < kHeaderBytes) break;
     VrxRecord record;
     if (!parseRecord(file, at, record)) return false;
     out.push_back(std::move(record));
   }
   return true;
+}
+
+std::span<const uint8_t> stretchOf(const FluxCapture& flux, size_t index) {
+  assert(index <= flux.revolutionLengths.size());
+  size_t begin = 0;
+  for (size_t i = 0; i < index; ++i) begin += flux.revolutionLengths[i];
+  const size_t length =
+      index < flux.revolutionLengths.size() ? flux.revolutionLengths[index] : flux.tailLength;
+  assert(begin + length <= flux.intervals.size());
+  return std::span<const uint8_t>(flux.intervals).subspan(begin, length);
 }
 
 }  // namespace brantor_tools

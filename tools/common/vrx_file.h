@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,21 @@ struct VrxRecord {
 
 std::vector<uint8_t> encodeVrxRecord(const VrxRecord& record);
 
+// What may follow the last record. The converter stops at a piece too short
+// to hold a record header, so a reader that shows what it would read does
+// the same.
+enum class VrxTail { kNothing, kShortPieceIgnored };
+
 // Reads every record of a file's bytes. Prints what is wrong and returns
 // false on a malformed file.
-bool parseVrx(const std::vector<uint8_t>& file, std::vector<VrxRecord>& out);
+bool parseVrx(const std::vector<uint8_t>& file, std::vector<VrxRecord>& out,
+              VrxTail tail = VrxTail::kNothing);
+
+// The intervals of revolution `index` of a record (0 is the first); the
+// index one past the last revolution is the tail. Valid while `flux` is.
+// REQUIRES: index <= revolutionLengths.size(), and the lengths add up to no
+// more than the intervals (as parseVrx checks).
+std::span<const uint8_t> stretchOf(const FluxCapture& flux, size_t index);
 
 }  // namespace brantor_tools
 

@@ -1,0 +1,77 @@
+#include "vrxinspect/capture_options.h"
+
+#include <iostream>
+#include <vector>
+
+#include "common/command_line.h"
+
+namespace brantor_tools {
+namespace {
+
+std::function<bool(const std::string&)> number(const char* name, uint64_t most,
+                                               std::optional<uint8_t>& out) {
+  return [name, most, &out](const std::string& v) {
+    uint64_t n = 0;
+    if (!parseCount(name, v, n)) return false;
+    if (n > most) {
+      std::cerr << name << " " << v << ": must be 0 to " << most << "\n";
+      return false;
+    }
+    out = static_cast<uint8_t>(n);
+    return true;
+  };
+}
+
+std::function<bool(const std::string&)> flag(bool& out) {
+  return [&out](const std::string&) {
+    out = true;
+    return true;
+  };
+}
+
+}  // namespace
+
+CaptureParse parseCaptureOptions(int argc, char** argv, CaptureOptions& out) {
+  CaptureOptions o;
+  bool help = false;
+  const std::vector<OptionSpec> specs = {
+      {"--window", "-w", false, flag(o.windowOnly)},
+      {"--summary", "", false, flag(o.summaryOnly)},
+      {"--histogram", "", true, [&o](const std::string& v) { o.histogramPath = v; return true; }},
+      {"--track", "-t", true, number("--track", 255, o.track)},
+      {"--side", "-s", true, number("--side", 1, o.side)},
+      {"--help", "-h", false, flag(help)},
+  };
+  std::vector<std::string> operands;
+  if (!scanCommandLine(argc, argv, specs, operands)) return CaptureParse::kError;
+  if (help) return CaptureParse::kHelp;
+  if (operands.size() != 1) {
+    std::cerr << "vrxinspect: give exactly one VRX capture (try --help)\n";
+    return CaptureParse::kError;
+  }
+  o.capturePath = operands.front();
+  out = std::move(o);
+  return CaptureParse::kRun;
+}
+
+void printCaptureUsage() {
+  std::cout <<
+      "Usage: vrxinspect [options] capture.vrx\n"
+      "Shows what a VRX capture holds before it is converted: for each track side the\n"
+      "sample rate, every revolution's time and rpm, the interval histogram's MFM peaks\n"
+      "(2, 3 and 4 cells), the cell time they imply and the density; then the bit window\n"
+      "to convert the capture with, and the sides that differ from the rest.\n"
+      "\n"
+      "  --window, -w         print only the bit window in seconds, as brantor -w takes it:\n"
+      "                       brantor -w \"$(vrxinspect --window cap.vrx)\" -O disk.udi cap.vrx\n"
+      "  --summary            the summary and the window, without the lines per side\n"
+      "  --histogram OUT.svg  draw the interval histogram with its peaks and the cell\n"
+      "                       boundaries of the usual and the recommended window\n"
+      "  --track T, --side S  look only at track T and/or side S (for the report, the\n"
+      "                       window and the histogram alike)\n"
+      "\n"
+      "Exit status: 0 when a window was found, 1 when no side shows MFM peaks, 2 when\n"
+      "the command line or the capture could not be used.\n";
+}
+
+}  // namespace brantor_tools

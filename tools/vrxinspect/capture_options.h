@@ -1,0 +1,28 @@
+// vrxinspect's command line.
+#ifndef TOOLS_VRXINSPECT_CAPTURE_OPTIONS_H_
+#define TOOLS_VRXINSPECT_CAPTURE_OPTIONS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace brantor_tools {
+
+struct CaptureOptions {
+  std::string capturePath;
+  bool windowOnly = false;     // print the window and nothing else
+  bool summaryOnly = false;    // no lines per side
+  std::string histogramPath;   // write the histogram picture here
+  std::optional<uint8_t> track;  // look only at this track ...
+  std::optional<uint8_t> side;   // ... and/or this side
+};
+
+enum class CaptureParse { kRun, kHelp, kError };
+
+CaptureParse parseCaptureOptions(int argc, char** argv, CaptureOptions& out);
+
+void printCaptureUsage();
+
+}  // namespace brantor_tools
+
+#endif  // TOOLS_VRXINSPECT_CAPTURE_OPTIONS_H_

@@ -1,0 +1,154 @@
+#include "vrxinspect/survey_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <sstream>
+
+namespace brantor_tools {
+namespace {
+
+// Fixed notation for the rest of the line; the caller's stream is shared.
+std::ostream& fixed(std::ostream& out, int decimals) {
+  return out << std::fixed << std::setprecision(decimals);
+}
+
+std::string percent(double fraction, int decimals = 1) {
+  std::ostringstream s;
+  fixed(s, decimals) << 100.0 * fraction << "%";
+  return s.str();
+}
+
+std::string signedPercent(double fraction) {
+  return (fraction >= 0 ? "+" : "") + percent(fraction, 2);
+}
+
+std::string micros(double seconds, int decimals = 3) {
+  std::ostringstream s;
+  fixed(s, decimals) << seconds * 1e6 << " us";
+  return s.str();
+}
+
+void reportRevolution(size_t index, double seconds, std::ostream& out) {
+  out << "  revolution " << index + 1 << ": ";
+  if (!(seconds > 0.0)) {
+    out << "no intervals\n";
+    return;
+  }
+  const SpeedReading speed = readSpeed(seconds);
+  fixed(out, 3) << seconds * 1e3 << " ms, ";
+  fixed(out, 2) << speed.rpm << " rpm, " << signedPercent(speed.error) << " against "
+                << speed.nominalRpm << " rpm\n";
+}
+
+void reportPeaks(const SideSurvey& side, std::ostream& out) {
+  const PeakFit& fit = side.fit;
+  if (!side.hasPeaks()) {
+    out << "  no MFM peaks: " << fit.onPeaks << " of " << fit.intervals
+        << " intervals near 2, 3 or 4 cells of any one length"
+        << (side.sampleRate == 0 ? ", and no sample rate" : "")
+        << " (unformatted, erased or noise)\n";
+    return;
+  }
+  out << "  peaks:";
+  for (const MfmPeak& p : fit.peaks)
+    out << (p.cells == 2 ? " " : ", ") << micros(side.ticksToSeconds(p.meanTicks)) << " ("
+        << p.cells << " cells, "
+        << percent(static_cast<double>(p.count) / static_cast<double>(fit.intervals)) << ")";
+  out << "\n  cell " << micros(side.cellSeconds(), 4) << ", "
+      << densityName(densityOf(side.cellSeconds())) << "; "
+      << percent(static_cast<double>(fit.onPeaks) / static_cast<double>(fit.intervals))
+      << " of the intervals lie within a quarter cell of a peak\n";
+}
+
+void reportRates(const std::vector<SideSurvey>& sides, std::ostream& out) {
+  auto [low, high] = std::minmax_element(
+      sides.begin(), sides.end(),
+      [](const SideSurvey& a, const SideSurvey& b) { return a.sampleRate < b.sampleRate; });
+  out << "  sample rate " << low->sampleRate << " Hz";
+  if (high->sampleRate != low->sampleRate) out << " to " << high->sampleRate << " Hz";
+}
+
+void reportSpeeds(const std::vector<SideSurvey>& sides, std::ostream& out) {
+  std::vector<double> rpms;
+  for (const SideSurvey& side : sides)
+    for (double seconds : side.revolutionSeconds)
+      if (seconds > 0.0) rpms.push_back(readSpeed(seconds).rpm);
+  if (rpms.empty()) {
+    out << ", no whole revolution\n";
+    return;
+  }
+  const auto [low, high] = std::minmax_element(rpms.begin(), rpms.end());
+  const SpeedReading slow = readSpeed(60.0 / *low), fast = readSpeed(60.0 / *high);
+  out << ", " << rpms.size() << " revolutions of ";
+  fixed(out, 2) << *low << " to " << *high << " rpm (" << signedPercent(slow.error)
+                << " against " << slow.nominalRpm << " rpm to " << signedPercent(fast.error)
+                << " against " << fast.nominalRpm << " rpm)\n";
+}
+
+void reportWindow(const std::string& capturePath, const WindowChoice& choice,
+                  std::ostream& out) {
+  if (!choice.found) {
+    out << "window: none; no side shows the peaks of MFM flux\n";
+    return;
+  }
+  const double usual = usualWindow(choice.density);
+  out << "window: " << choice.text << " s (" << micros(choice.windowSeconds, 4) << ", "
+      << densityName(choice.density) << ")\n"
+      << "  why: the median cell time of the " << choice.sidesWithPeaks
+      << " side(s) with MFM peaks (" << micros(choice.cellLow, 4) << " to "
+      << micros(choice.cellHigh, 4) << "), found where their 2-, 3- and 4-cell\n"
+      << "  intervals line up; with it " << percent(choice.misreadChosen, 3)
+      << " of the intervals on the peaks are counted as the wrong number of cells, with\n"
+      << "  the usual " << densityName(choice.density) << " window of " << micros(usual, 0)
+      << " " << percent(choice.misreadUsual, 3) << " (" << signedPercent(usual / choice.windowSeconds - 1.0)
+      << " off the cell)\n"
+      << "  convert with: brantor -w " << choice.text << " -O disk.udi " << capturePath << "\n";
+}
+
+void reportDiffering(const std::vector<SideSurvey>& sides, const WindowChoice& choice,
+                     std::ostream& out) {
+  if (choice.differing.empty()) {
+    out << "differing sides: none\n";
+    return;
+  }
+  out << "differing sides: " << choice.differing.size() << "\n";
+  for (const DifferingSide& d : choice.differing) {
+    const SideSurvey& s = sides[d.index];
+    out << "  track " << unsigned{s.track} << " side " << unsigned{s.side} << ": ";
+    if (d.noPeaks) {
+      out << "no MFM peaks (unformatted, erased or noise)\n";
+      continue;
+    }
+    out << "cell " << micros(s.cellSeconds(), 4) << ", " << percent(std::fabs(d.cellOff))
+        << (d.cellOff < 0 ? " shorter" : " longer") << " than the window";
+    if (!s.revolutionSeconds.empty() && s.revolutionSeconds.front() > 0.0)
+      fixed(out, 2) << " (revolution 1 at " << readSpeed(s.revolutionSeconds.front()).rpm
+                    << " rpm)";
+    out << "; with the window " << percent(misreadShare(s, static_cast<float>(choice.windowSeconds)), 3)
+        << " of its intervals are misread: convert it apart with -T " << unsigned{s.track}
+        << " -S " << unsigned{s.side} << " -w " << windowText(s.cellSeconds()) << "\n";
+  }
+}
+
+}  // namespace
+
+void reportSide(const SideSurvey& side, std::ostream& out) {
+  out << "track " << unsigned{side.track} << " side " << unsigned{side.side} << ": "
+      << side.sampleRate << " Hz, " << side.revolutionSeconds.size() << " revolution(s), "
+      << side.fit.intervals << " intervals\n";
+  for (size_t r = 0; r < side.revolutionSeconds.size(); ++r)
+    reportRevolution(r, side.revolutionSeconds[r], out);
+  reportPeaks(side, out);
+}
+
+void reportSummary(const std::string& capturePath, const std::vector<SideSurvey>& sides,
+                   const WindowChoice& choice, std::ostream& out) {
+  out << "summary: " << sides.size() << " track side(s) of " << capturePath << "\n";
+  reportRates(sides, out);
+  reportSpeeds(sides, out);
+  reportWindow(capturePath, choice, out);
+  reportDiffering(sides, choice, out);
+}
+
+}  // namespace brantor_tools

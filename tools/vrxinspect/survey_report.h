@@ -1,0 +1,23 @@
+// What vrxinspect prints about a capture.
+#ifndef TOOLS_VRXINSPECT_SURVEY_REPORT_H_
+#define TOOLS_VRXINSPECT_SURVEY_REPORT_H_
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/capture_survey.h"
+#include "common/window_choice.h"
+
+namespace brantor_tools {
+
+// A few lines per side: revolutions with their rpm, the peaks and the cell.
+void reportSide(const SideSurvey& side, std::ostream& out);
+
+// The capture as a whole, the window and why, and the sides that differ.
+void reportSummary(const std::string& capturePath, const std::vector<SideSurvey>& sides,
+                   const WindowChoice& choice, std::ostream& out);
+
+}  // namespace brantor_tools
+
+#endif  // TOOLS_VRXINSPECT_SURVEY_REPORT_H_
