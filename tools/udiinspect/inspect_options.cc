@@ -34,6 +34,7 @@ InspectParse parseInspectOptions(int argc, char** argv, InspectOptions& out) {
       {"--compare", "-c", true, text(o.comparePath)},
       {"--layout", "-l", true, text(layout)},
       {"--strict-copy", "", true, text(o.strictCopyPath)},
+      {"--map", "", true, text(o.mapPath)},
       {"--help", "-h", false, flag(help, true)},
   };
   std::vector<std::string> operands;
@@ -72,6 +73,9 @@ void printInspectUsage() {
       "                       before every mark, the gaps behind records as a controller\n"
       "                       writes them (4E, then 00 before the next sync run) and the\n"
       "                       reference checksum; records are never changed\n"
+      "  --map OUT.svg        draw the disk: a cell per sector per track side, coloured by\n"
+      "                       its state (good, CRC errors, no data, deleted, wrong track,\n"
+      "                       missing), with a legend and the counts\n"
       "\n"
       "Exit status: 0 when everything checked is in order, 1 when a check failed,\n"
       "2 when the command line or a file could not be used.\n";

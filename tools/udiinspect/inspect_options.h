@@ -15,6 +15,7 @@ struct InspectOptions {
   std::string comparePath;   // raw sector image to compare with
   Layout layout;             // needed with comparePath
   std::string strictCopyPath;
+  std::string mapPath;       // SVG map of the sectors
 };
 
 enum class InspectParse { kRun, kHelp, kError };

@@ -4,6 +4,7 @@
 #include "common/file_io.h"
 #include "common/sector_compare.h"
 #include "common/strict_copy.h"
+#include "udiinspect/map_svg.h"
 #include "udiinspect/inspect_options.h"
 #include "udiinspect/inspect_report.h"
 
@@ -55,6 +56,8 @@ int inspect(const InspectOptions& options) {
     problems += differences;
   }
   if (!options.strictCopyPath.empty() && !writeStrictCopy(options, file, image)) ++problems;
+  if (!options.mapPath.empty() && !writeDiskMap(options.mapPath, options.imagePath, image, rule))
+    ++problems;
   return problems == 0 ? 0 : 1;
 }
 
