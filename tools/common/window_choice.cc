@@ -29,11 +29,16 @@ Misread misreadCounts(const SideSurvey& side, float window) {
   return m;
 }
 
-double misreadOverSides(const std::vector<SideSurvey>& sides, float window) {
+// Over the sides with peaks that are not listed as differing: those get
+// advice of their own.
+double misreadOverSides(const std::vector<SideSurvey>& sides, const WindowChoice& choice,
+                        float window) {
   Misread all;
-  for (const SideSurvey& side : sides) {
-    if (!side.hasPeaks()) continue;
-    const Misread m = misreadCounts(side, window);
+  for (size_t i = 0; i < sides.size(); ++i) {
+    const bool differs = std::any_of(choice.differing.begin(), choice.differing.end(),
+                                     [i](const DifferingSide& d) { return d.index == i; });
+    if (!sides[i].hasPeaks() || differs) continue;
+    const Misread m = misreadCounts(sides[i], window);
     all.wrong += m.wrong;
     all.counted += m.counted;
   }
@@ -75,9 +80,11 @@ WindowChoice chooseWindow(const std::vector<SideSurvey>& sides) {
   choice.text = windowText(median(cells));
   choice.windowSeconds = std::strtod(choice.text.c_str(), nullptr);
   choice.density = densityOf(choice.windowSeconds);
-  choice.misreadChosen = misreadOverSides(sides, static_cast<float>(choice.windowSeconds));
-  choice.misreadUsual = misreadOverSides(sides, static_cast<float>(usualWindow(choice.density)));
   findDiffering(sides, choice);
+  choice.misreadChosen =
+      misreadOverSides(sides, choice, static_cast<float>(choice.windowSeconds));
+  choice.misreadUsual =
+      misreadOverSides(sides, choice, static_cast<float>(usualWindow(choice.density)));
   return choice;
 }
 

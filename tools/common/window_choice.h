@@ -31,8 +31,11 @@ struct WindowChoice {
   Density density = Density::kDouble;
   size_t sidesWithPeaks = 0;
   double cellLow = 0.0, cellHigh = 0.0;  // seconds, over the sides with peaks
-  double misreadChosen = 0.0;  // share of the intervals on the peaks counted wrong
-  double misreadUsual = 0.0;   // the same with the density's usual window
+  // Share of the intervals on the peaks counted as the wrong number of cells,
+  // over the sides with peaks that do not differ: with the chosen window and
+  // with the density's usual one.
+  double misreadChosen = 0.0;
+  double misreadUsual = 0.0;
   std::vector<DifferingSide> differing;
 };
 

@@ -97,12 +97,13 @@ void reportWindow(const std::string& capturePath, const WindowChoice& choice,
       << densityName(choice.density) << ")\n"
       << "  why: the median cell time of the " << choice.sidesWithPeaks
       << " side(s) with MFM peaks (" << micros(choice.cellLow, 4) << " to "
-      << micros(choice.cellHigh, 4) << "), found where their 2-, 3- and 4-cell\n"
-      << "  intervals line up; with it " << percent(choice.misreadChosen, 3)
-      << " of the intervals on the peaks are counted as the wrong number of cells, with\n"
+      << micros(choice.cellHigh, 4) << "),\n"
+      << "  where their 2-, 3- and 4-cell intervals line up. Of the intervals on the peaks\n"
+      << "  of the sides that do not differ, it counts " << percent(choice.misreadChosen, 3)
+      << " as the wrong number of cells;\n"
       << "  the usual " << densityName(choice.density) << " window of " << micros(usual, 0)
-      << " " << percent(choice.misreadUsual, 3) << " (" << signedPercent(usual / choice.windowSeconds - 1.0)
-      << " off the cell)\n"
+      << ", " << signedPercent(usual / choice.windowSeconds - 1.0) << " off the cell, counts "
+      << percent(choice.misreadUsual, 3) << " wrong.\n"
       << "  convert with: brantor -w " << choice.text << " -O disk.udi " << capturePath << "\n";
 }
 
