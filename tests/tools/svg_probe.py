@@ -3,7 +3,8 @@
 
   svg_probe.py elements FILE.svg   parses FILE.svg (failing if it is not
       well-formed XML) and prints its size, then a line per element with an
-      id: id, tag, fill, x, y, width, height, x1, title (tab-separated).
+      id: id, tag, fill, x, y, width, height, x1, and its title, or for an
+      element without one its text (tab-separated).
   svg_probe.py pixels FILE.png X,Y ...   prints the PNG's size, then the
       colour (#rrggbb) of each pixel asked for.
 """
@@ -25,7 +26,7 @@ def elements(path):
         title = e.find(SVG + "title")
         fields = [ident, e.tag.replace(SVG, ""), e.get("fill", ""), e.get("x", ""), e.get("y", ""),
                   e.get("width", ""), e.get("height", ""), e.get("x1", ""),
-                  title.text if title is not None else ""]
+                  title.text if title is not None else (e.text or "")]
         print("\t".join(fields))
 
 

@@ -67,7 +67,9 @@ SvgWriter::SvgWriter(double width, double height) {
   out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
        << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\""
        << attribute("width", width) << attribute("height", height) << " viewBox=\"0 0 "
-       << number(width) << " " << number(height) << "\" font-family=\"sans-serif\">\n";
+       << number(width) << " " << number(height)
+       // Bars and cells side by side: blended edges would read as gaps.
+       << "\" font-family=\"sans-serif\" shape-rendering=\"crispEdges\">\n";
   rect(0, 0, width, height, "#ffffff");
 }
 

@@ -1,0 +1,120 @@
+// udiinspect --map on images with planted faults: each sector's cell has its
+// state's colour in the SVG and in what a real renderer draws of it.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/disk_plan.h"
+#include "common/file_io.h"
+#include "common/udi_image.h"
+#include "picture_probe.h"
+#include "test_support.h"
+
+namespace brantor_tools {
+namespace {
+
+using testing::quoted;
+using testing::run;
+using testing::RunResult;
+using testing::ScratchDir;
+
+constexpr const char* kGood = "#4caf50";
+
+RunResult drawMap(const ScratchDir& dir, const std::string& image) {
+  return run(std::string(UDIINSPECT_BIN) + " --summary --map " + quoted(dir.path("map.svg")) +
+                 " " + quoted(image),
+             dir);
+}
+
+struct Planted {
+  const char* id;
+  const char* colour;
+  const char* state;
+};
+
+TEST(DiskMapCli, PlantedFaultsCarryTheirStatesColour) {
+  ScratchDir dir;
+  const RunResult s = run(std::string(VRXSYNTH_BIN) +
+                              " --layout 6x2x9x512 --rate 25M --jitter 30 --speed 1"
+                              " --bad-data-crc 1:1:5 --bad-id-crc 2:0:3 --missing 3:0:4"
+                              " --wrong-track 4:0:2:9 --deleted 5:1:7 --extra 2:1:11 -o " +
+                              quoted(dir.path("cap.vrx")),
+                          dir);
+  ASSERT_EQ(s.status, 0) << s.err;
+  const RunResult b = run(std::string(BRANTOR_BIN) + " -O " + quoted(dir.path("disk.udi")) +
+                              " " + quoted(dir.path("cap.vrx")),
+                          dir);
+  ASSERT_EQ(b.status, 0) << b.err;
+  const RunResult m = drawMap(dir, dir.path("disk.udi"));
+  ASSERT_EQ(m.status, 0) << m.err;
+
+  const testing::SvgFile svg = testing::readSvg(dir.path("map.svg"), dir);
+  ASSERT_TRUE(svg.wellFormed) << svg.problem;
+  const Planted planted[] = {
+      {"t1s1r5", "#e53935", "data CRC error"}, {"t2s0r3", "#fb8c00", "ID CRC error"},
+      {"t3s0r4", "#9e9e9e", "missing"},        {"t4s0r2", "#8e24aa", "another track number"},
+      {"t5s1r7", "#1e88e5", "deleted data mark"}, {"t2s1r11", kGood, "good"},
+  };
+  for (const Planted& p : planted) {
+    const auto at = svg.byId.find(p.id);
+    ASSERT_NE(at, svg.byId.end()) << p.id;
+    EXPECT_EQ(at->second.fill, p.colour) << p.id;
+    EXPECT_NE(at->second.title.find(std::string(": ") + p.state), std::string::npos)
+        << at->second.title;
+  }
+  // Every other sector is good: 6 x 2 x 9 cells and the extra one.
+  size_t cells = 0, good = 0;
+  for (const auto& [id, e] : svg.byId) {
+    if (e.tag != "rect" || id[0] != 't') continue;
+    ++cells;
+    good += e.fill == kGood;
+  }
+  EXPECT_EQ(cells, 6u * 2 * 9 + 1);
+  EXPECT_EQ(good, cells - 5);
+
+  std::vector<testing::Pixel> pixels;
+  for (const Planted& p : planted) pixels.push_back(testing::centreOf(svg.byId.at(p.id)));
+  const testing::Rendering png = testing::render(dir.path("map.svg"), dir.path("map.png"), pixels, dir);
+  ASSERT_TRUE(png.ok) << png.problem;
+  EXPECT_EQ(png.width, static_cast<int>(std::ceil(svg.width)));
+  EXPECT_EQ(png.height, static_cast<int>(std::ceil(svg.height)));
+  for (size_t i = 0; i < pixels.size(); ++i)
+    EXPECT_EQ(png.colours[i], planted[i].colour) << planted[i].id;
+}
+
+TEST(DiskMapCli, SideWithNoDataStandsOut) {
+  ScratchDir dir;
+  Layout l;
+  ASSERT_TRUE(parseLayout("3x2x9x512", l));
+  std::vector<UdiTrack> tracks = testing::perfectDisk(l, seededSectors(l, 3));
+  UdiTrack& blank = tracks[1 * 2 + 0];
+  std::fill(blank.bytes.begin(), blank.bytes.end(), 0x4E);
+  std::fill(blank.sync.begin(), blank.sync.end(), 0);
+  ASSERT_TRUE(writeFile(dir.path("disk.udi"), encodeUdi(tracks, true, UdiChecksum::kBrantor)));
+  ASSERT_EQ(drawMap(dir, dir.path("disk.udi")).status, 0);
+
+  const testing::SvgFile svg = testing::readSvg(dir.path("map.svg"), dir);
+  ASSERT_TRUE(svg.wellFormed) << svg.problem;
+  ASSERT_TRUE(svg.byId.count("t1s0"));
+  const testing::SvgElement& column = svg.byId.at("t1s0");
+  EXPECT_EQ(column.fill, "#212121");
+  EXPECT_EQ(column.title, "track 1 side 0: no data found");
+  // As tall as the nine sectors beside it.
+  const testing::SvgElement& first = svg.byId.at("t0s0r1");
+  EXPECT_NEAR(column.height, 9 * first.height, 0.01);
+  EXPECT_FALSE(svg.byId.count("t1s0r1"));
+  EXPECT_NE(svg.byId.at("counts").title.find("; 1 side(s) with no data"), std::string::npos)
+      << svg.byId.at("counts").title;
+  const testing::Rendering png = testing::render(
+      dir.path("map.svg"), dir.path("map.png"),
+      {testing::centreOf(column), testing::centreOf(svg.byId.at("t1s1r1"))}, dir);
+  ASSERT_TRUE(png.ok) << png.problem;
+  EXPECT_EQ(png.colours[0], "#212121");
+  EXPECT_EQ(png.colours[1], kGood);
+}
+
+}  // namespace
+}  // namespace brantor_tools

@@ -1,0 +1,262 @@
+// vrxinspect as a user runs it: the window it recommends against the one
+// that matches the synthesized speed, in brantor itself; its report; and its
+// histogram as a real SVG renderer draws it.
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/file_io.h"
+#include "common/layout.h"
+#include "common/prng.h"
+#include "common/vrx_file.h"
+#include "picture_probe.h"
+#include "test_support.h"
+
+namespace brantor_tools {
+namespace {
+
+using testing::quoted;
+using testing::run;
+using testing::RunResult;
+using testing::ScratchDir;
+
+std::string inspect(const std::string& args) { return std::string(VRXINSPECT_BIN) + " " + args; }
+
+RunResult synth(const ScratchDir& dir, const std::string& args, const std::string& name) {
+  return run(std::string(VRXSYNTH_BIN) + " " + args + " -o " + quoted(dir.path(name)), dir);
+}
+
+// Sectors brantor brings back intact with this window ("" for its default).
+int sectorsBack(const ScratchDir& dir, const std::string& layout, const std::string& window) {
+  const std::string w = window.empty() ? "" : " -w " + window;
+  const RunResult b = run(std::string(BRANTOR_BIN) + w + " -O " + quoted(dir.path("disk.udi")) +
+                              " " + quoted(dir.path("disk.vrx")),
+                          dir);
+  if (b.status != 0) return 0;  // e.g. every side decodes to too many bytes
+  const RunResult c = run(std::string(UDIINSPECT_BIN) + " --summary --layout " + layout +
+                              " --compare " + quoted(dir.path("disk.img")) + " " +
+                              quoted(dir.path("disk.udi")),
+                          dir);
+  const size_t at = c.out.find("compare: ");
+  return at == std::string::npos ? -1 : std::atoi(c.out.c_str() + at + 9);
+}
+
+std::string exactWindow(double seconds) {
+  std::ostringstream s;
+  s.precision(12);
+  s << seconds;
+  return s.str();
+}
+
+struct SpeedCase {
+  const char* layout;
+  double speedPercent;
+};
+
+// Sweeps the speed error a drive may show, and a little past what the
+// fixed 2 us or 1 us window takes.
+TEST(VrxInspectCli, RecommendedWindowBringsBackEverySectorAtAnySpeed) {
+  std::vector<SpeedCase> cases;
+  for (const char* layout : {"3x2x9x512", "3x2x18x512hd"})
+    for (double speed : {-15.0, -12.0, -10.0, -5.0, 0.0, 5.0, 10.0, 12.0, 15.0})
+      cases.push_back({layout, speed});
+  for (const SpeedCase& c : cases) {
+    SCOPED_TRACE(std::string(c.layout) + " at " + std::to_string(c.speedPercent) + "%");
+    Layout l;
+    ASSERT_TRUE(parseLayout(c.layout, l));
+    ScratchDir dir;
+    const std::string jitter = l.highDensity ? "20" : "40";
+    const RunResult s = synth(dir,
+                              std::string("--layout ") + c.layout + " --rate 25M --wow 0.5 --jitter " +
+                                  jitter + " --speed " + std::to_string(c.speedPercent) +
+                                  " --write-image " + quoted(dir.path("disk.img")),
+                              "disk.vrx");
+    ASSERT_EQ(s.status, 0) << s.err;
+    const RunResult w = run(inspect("--window " + quoted(dir.path("disk.vrx"))), dir);
+    ASSERT_EQ(w.status, 0) << w.err;
+    ASSERT_TRUE(std::regex_match(w.out, std::regex("0\\.[0-9]+\n"))) << w.out;
+    const std::string recommended = w.out.substr(0, w.out.size() - 1);
+    const double matched = cellSeconds(l) / (1.0 + c.speedPercent / 100.0);
+    EXPECT_NEAR(std::strtod(recommended.c_str(), nullptr) / matched, 1.0, 0.001) << recommended;
+
+    const int all = static_cast<int>(l.tracks * l.sides * l.sectors);
+    const int withRecommended = sectorsBack(dir, c.layout, recommended);
+    const int withMatched = sectorsBack(dir, c.layout, exactWindow(matched));
+    const int withDefault = sectorsBack(dir, c.layout, l.highDensity ? "0.000001" : "");
+    EXPECT_EQ(withMatched, all);
+    EXPECT_EQ(withRecommended, withMatched);
+    EXPECT_GE(withRecommended, withDefault);
+  }
+}
+
+TEST(VrxInspectCli, WindowWorksInACommandSubstitution) {
+  ScratchDir dir;
+  ASSERT_EQ(synth(dir, "--layout 2x2x18x512hd --rate 25M --speed -8 --jitter 20", "cap.vrx").status,
+            0);
+  // Without a window brantor would read this high-density disk with 2 us.
+  const RunResult r = run("cd " + quoted(dir.path(".")) + " && " + BRANTOR_BIN + " -w \"$(" +
+                              VRXINSPECT_BIN + " --window cap.vrx)\" -O disk.udi cap.vrx",
+                          dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "UDI: Image saved, 2 track(s), 2 side(s).\n");
+  EXPECT_EQ(r.err, "");  // not one analyser line
+}
+
+// A capture at 8 % fast with one side from a slower capture and one side of
+// noise in place of the ones it had: a later record replaces an earlier one.
+std::string mixedCapture(const ScratchDir& dir) {
+  EXPECT_EQ(synth(dir, "--layout 4x2x9x512 --rate 25M --speed 8 --jitter 40", "fast.vrx").status, 0);
+  EXPECT_EQ(synth(dir, "--layout 3x2x9x512 --rate 25M --speed -4 --jitter 40", "slow.vrx").status, 0);
+  std::vector<uint8_t> fast, slow;
+  std::vector<VrxRecord> slowRecords;
+  EXPECT_TRUE(readFile(dir.path("fast.vrx"), fast));
+  EXPECT_TRUE(readFile(dir.path("slow.vrx"), slow));
+  EXPECT_TRUE(parseVrx(slow, slowRecords));
+  const std::vector<uint8_t> slowSide = encodeVrxRecord(slowRecords.at(5));  // track 2 side 1
+  fast.insert(fast.end(), slowSide.begin(), slowSide.end());
+  VrxRecord noise;
+  noise.sampleRate = 25'000'000;
+  noise.track = 3;
+  noise.flux.revolutionLengths = {40'000};
+  Prng random(9);
+  for (int i = 0; i < 40'000; ++i)
+    noise.flux.intervals.push_back(static_cast<uint8_t>(1 + random.uniform() * 255));
+  const std::vector<uint8_t> noiseSide = encodeVrxRecord(noise);
+  fast.insert(fast.end(), noiseSide.begin(), noiseSide.end());
+  EXPECT_TRUE(writeFile(dir.path("mixed.vrx"), fast));
+  return dir.path("mixed.vrx");
+}
+
+TEST(VrxInspectCli, ReportNamesTheSidesThatDiffer) {
+  ScratchDir dir;
+  const std::string capture = mixedCapture(dir);
+  const RunResult r = run(inspect(quoted(capture)), dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> expected = {
+      "track 0 side 0: 25000000 Hz, 2 revolution(s), ",
+      "  revolution 2: 185.185 ms, 324.00 rpm, +8.00% against 300 rpm\n",
+      "  peaks: 3.704 us (2 cells, ",
+      "  cell 1.8519 us, DD; ",
+      "track 3 side 0: 25000000 Hz, 1 revolution(s), 40000 intervals\n",
+      "summary: 8 track side(s) of ",
+      "window: 0.0000018519 s (1.8519 us, DD)\n",
+      "differing sides: 2\n"
+      "  track 2 side 1: cell 2.0833 us, 12.5% longer than the window",
+      "-T 2 -S 1 -w 0.0000020833\n"
+      "  track 3 side 0: no MFM peaks (unformatted, erased or noise)\n",
+  };
+  for (const std::string& line : expected) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+
+  const RunResult one = run(inspect("--window --track 2 --side 1 " + quoted(capture)), dir);
+  EXPECT_EQ(one.out, "0.0000020833\n");
+}
+
+TEST(VrxInspectCli, FailuresAreStatusAndMessage) {
+  ScratchDir dir;
+  const std::string text = dir.writeFile("notes.txt", std::string("not a capture at all\n"));
+  VrxRecord noise;
+  noise.sampleRate = 8'000'000;
+  noise.flux.revolutionLengths = {5'000};
+  Prng random(4);
+  for (int i = 0; i < 5'000; ++i)
+    noise.flux.intervals.push_back(static_cast<uint8_t>(1 + random.uniform() * 255));
+  ASSERT_TRUE(writeFile(dir.path("noise.vrx"), encodeVrxRecord(noise)));
+  const std::string noisePath = quoted(dir.path("noise.vrx"));
+  const struct {
+    const char* what;
+    std::string args;
+    int status;
+    const char* err;
+  } cases[] = {
+      {"not a capture", quoted(text), 2, "is not a capture brantor reads"},
+      {"no such file", quoted(dir.path("none.vrx")), 2, "cannot open"},
+      {"no side selected", "--track 7 " + noisePath, 2, "matches --track and --side"},
+      {"side 2", "--side 2 " + noisePath, 2, "--side 2: must be 0 to 1"},
+      {"two captures", noisePath + " " + noisePath, 2, "exactly one VRX capture"},
+      {"noise only", "--window " + noisePath, 1, "no window"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = run(inspect(c.args), dir);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
+    if (c.status == 1) {
+      EXPECT_EQ(r.out, "") << c.what;  // nothing for a $(...) to pass on
+    }
+  }
+}
+
+double microsIn(const std::string& title) {
+  const size_t at = title.find(" at ");
+  return at == std::string::npos ? -1.0 : std::strtod(title.c_str() + at + 4, nullptr);
+}
+
+TEST(VrxInspectCli, HistogramShowsPeaksAndBothWindowsBoundaries) {
+  ScratchDir dir;
+  ASSERT_EQ(synth(dir, "--layout 2x2x9x512 --rate 25M --speed 10 --jitter 40", "cap.vrx").status, 0);
+  const std::string svgPath = dir.path("h.svg");
+  const RunResult r = run(inspect("--summary --histogram " + quoted(svgPath) + " " +
+                                  quoted(dir.path("cap.vrx"))),
+                          dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const testing::SvgFile svg = testing::readSvg(svgPath, dir);
+  ASSERT_TRUE(svg.wellFormed) << svg.problem;
+  const double cellUs = 2.0 / 1.1;
+  for (int k = 2; k <= 4; ++k) {
+    const auto peak = svg.byId.find("peak-" + std::to_string(k));
+    ASSERT_NE(peak, svg.byId.end()) << k;
+    EXPECT_NEAR(microsIn(peak->second.title), k * cellUs, 0.01 * k * cellUs) << peak->second.title;
+  }
+  // The axis runs from 0 at x = 80 to 5.5 cells of the longer window at 870.
+  const auto x = [](double us) { return 80.0 + 790.0 * us / 11.0; };
+  for (const char* at : {"1.5", "2.5", "3.5", "4.5"}) {
+    ASSERT_TRUE(svg.byId.count(std::string("usual-") + at)) << at;
+    ASSERT_TRUE(svg.byId.count(std::string("recommended-") + at)) << at;
+    EXPECT_NEAR(svg.byId.at(std::string("usual-") + at).x1, x(std::stod(at) * 2.0), 0.5);
+    EXPECT_NEAR(svg.byId.at(std::string("recommended-") + at).x1, x(std::stod(at) * cellUs), 0.5);
+  }
+  EXPECT_TRUE(svg.byId.count("x-label"));
+  EXPECT_TRUE(svg.byId.count("y-label"));
+
+  // Bars stand at the 3-cell peak, nothing at 1 us.
+  const int peak3 = static_cast<int>(x(3 * cellUs));
+  const testing::Rendering png = testing::render(
+      svgPath, dir.path("h.png"),
+      {{peak3 - 5, 417}, {peak3 + 5, 417}, {static_cast<int>(x(1.0)), 417}}, dir);
+  ASSERT_TRUE(png.ok) << png.problem;
+  EXPECT_EQ(png.width, 900);
+  EXPECT_EQ(png.height, 500);
+  EXPECT_EQ(png.colours[0], "#4a6fa5");
+  EXPECT_EQ(png.colours[1], "#4a6fa5");
+  EXPECT_EQ(png.colours[2], "#ffffff");
+}
+
+TEST(VrxInspectCli, HistogramOfNoiseHasNoRecommendation) {
+  ScratchDir dir;
+  VrxRecord noise;
+  noise.sampleRate = 25'000'000;
+  noise.flux.revolutionLengths = {20'000};
+  Prng random(6);
+  for (int i = 0; i < 20'000; ++i)
+    noise.flux.intervals.push_back(static_cast<uint8_t>(1 + random.uniform() * 255));
+  ASSERT_TRUE(writeFile(dir.path("noise.vrx"), encodeVrxRecord(noise)));
+  const RunResult r = run(inspect("--histogram " + quoted(dir.path("h.svg")) + " " +
+                                  quoted(dir.path("noise.vrx"))),
+                          dir);
+  EXPECT_EQ(r.status, 1);
+  const testing::SvgFile svg = testing::readSvg(dir.path("h.svg"), dir);
+  ASSERT_TRUE(svg.wellFormed) << svg.problem;
+  EXPECT_TRUE(svg.byId.count("usual-2.5"));
+  EXPECT_FALSE(svg.byId.count("recommended-2.5"));
+  EXPECT_FALSE(svg.byId.count("peak-2"));
+  const testing::Rendering png = testing::render(dir.path("h.svg"), dir.path("h.png"), {}, dir);
+  ASSERT_TRUE(png.ok) << png.problem;
+  EXPECT_EQ(png.width, 900);
+}
+
+}  // namespace
+}  // namespace brantor_tools
