@@ -11,7 +11,7 @@ build=${2:-build-fuzz}
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBRANTOR_FUZZ=ON -DBRANTOR_BUILD_TESTS=OFF -DBRANTOR_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j2 --target decoder_fuzz vrx_pipeline_fuzz command_line_fuzz vrxsynth \
-  udi2img_fuzz udi_track_fuzz brantor
+  udi2img_fuzz udi_track_fuzz vrxinspect_fuzz brantor
 
 bin=$(cd "$build/fuzz" && pwd)
 findings=$PWD/fuzz-findings
@@ -38,3 +38,5 @@ run udi2img_fuzz "$work/seeds/udi" 40000
 # Tracks are two input bytes a byte; the fuzzer builds them from nothing.
 mkdir -p "$work/seeds/udi_track"
 run udi_track_fuzz "$work/seeds/udi_track" 16000
+# The pipeline's seeds fit: their first byte is a selector there too.
+run vrxinspect_fuzz "$work/seeds/pipeline" 40000
