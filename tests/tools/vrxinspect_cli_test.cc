@@ -31,6 +31,20 @@ RunResult synth(const ScratchDir& dir, const std::string& args, const std::strin
   return run(std::string(VRXSYNTH_BIN) + " " + args + " -o " + quoted(dir.path(name)), dir);
 }
 
+// A side of random intervals of any length, as an erased or never
+// formatted track gives.
+std::vector<uint8_t> noiseRecord(uint32_t sampleRate, uint8_t track, uint32_t intervals,
+                                 uint64_t seed) {
+  VrxRecord noise;
+  noise.sampleRate = sampleRate;
+  noise.track = track;
+  noise.flux.revolutionLengths = {intervals};
+  Prng random(seed);
+  for (uint32_t i = 0; i < intervals; ++i)
+    noise.flux.intervals.push_back(static_cast<uint8_t>(1 + random.uniform() * 255));
+  return encodeVrxRecord(noise);
+}
+
 // Sectors brantor brings back intact with this window ("" for its default).
 int sectorsBack(const ScratchDir& dir, const std::string& layout, const std::string& window) {
   const std::string w = window.empty() ? "" : " -w " + window;
@@ -119,14 +133,7 @@ std::string mixedCapture(const ScratchDir& dir) {
   EXPECT_TRUE(parseVrx(slow, slowRecords));
   const std::vector<uint8_t> slowSide = encodeVrxRecord(slowRecords.at(5));  // track 2 side 1
   fast.insert(fast.end(), slowSide.begin(), slowSide.end());
-  VrxRecord noise;
-  noise.sampleRate = 25'000'000;
-  noise.track = 3;
-  noise.flux.revolutionLengths = {40'000};
-  Prng random(9);
-  for (int i = 0; i < 40'000; ++i)
-    noise.flux.intervals.push_back(static_cast<uint8_t>(1 + random.uniform() * 255));
-  const std::vector<uint8_t> noiseSide = encodeVrxRecord(noise);
+  const std::vector<uint8_t> noiseSide = noiseRecord(25'000'000, 3, 40'000, 9);
   fast.insert(fast.end(), noiseSide.begin(), noiseSide.end());
   EXPECT_TRUE(writeFile(dir.path("mixed.vrx"), fast));
   return dir.path("mixed.vrx");
@@ -159,13 +166,7 @@ TEST(VrxInspectCli, ReportNamesTheSidesThatDiffer) {
 TEST(VrxInspectCli, FailuresAreStatusAndMessage) {
   ScratchDir dir;
   const std::string text = dir.writeFile("notes.txt", std::string("not a capture at all\n"));
-  VrxRecord noise;
-  noise.sampleRate = 8'000'000;
-  noise.flux.revolutionLengths = {5'000};
-  Prng random(4);
-  for (int i = 0; i < 5'000; ++i)
-    noise.flux.intervals.push_back(static_cast<uint8_t>(1 + random.uniform() * 255));
-  ASSERT_TRUE(writeFile(dir.path("noise.vrx"), encodeVrxRecord(noise)));
+  ASSERT_TRUE(writeFile(dir.path("noise.vrx"), noiseRecord(8'000'000, 0, 5'000, 4)));
   const std::string noisePath = quoted(dir.path("noise.vrx"));
   const struct {
     const char* what;
@@ -237,13 +238,7 @@ TEST(VrxInspectCli, HistogramShowsPeaksAndBothWindowsBoundaries) {
 
 TEST(VrxInspectCli, HistogramOfNoiseHasNoRecommendation) {
   ScratchDir dir;
-  VrxRecord noise;
-  noise.sampleRate = 25'000'000;
-  noise.flux.revolutionLengths = {20'000};
-  Prng random(6);
-  for (int i = 0; i < 20'000; ++i)
-    noise.flux.intervals.push_back(static_cast<uint8_t>(1 + random.uniform() * 255));
-  ASSERT_TRUE(writeFile(dir.path("noise.vrx"), encodeVrxRecord(noise)));
+  ASSERT_TRUE(writeFile(dir.path("noise.vrx"), noiseRecord(25'000'000, 0, 20'000, 6)));
   const RunResult r = run(inspect("--histogram " + quoted(dir.path("h.svg")) + " " +
                                   quoted(dir.path("noise.vrx"))),
                           dir);
