@@ -66,6 +66,8 @@ TEST(MfmPeaks, CellTimeComesFromThePeaksWhateverTheNoise) {
   const PeakCase cases[] = {
       {"dd clean", "1x1x9x512", 25'000'000, 0.0, 0.0, 0, Damage::kNone},
       {"dd 15% slow", "1x1x9x512", 25'000'000, -0.15, 0.0, 0, Damage::kNone},
+      // 4-cell intervals of 250 ticks: the longest cell a byte holds.
+      {"dd 20% slow", "1x1x9x512", 25'000'000, -0.20, 0.0, 0, Damage::kNone},
       {"dd 15% fast at 8 MHz", "1x1x9x512", 8'000'000, 0.15, 0.0, 0, Damage::kNone},
       {"dd heavy jitter", "1x1x9x512", 25'000'000, 0.03, 0.0, 150, Damage::kNone},
       {"dd wow 3%", "1x1x16x256", 12'000'000, -0.05, 0.03, 40, Damage::kNone},

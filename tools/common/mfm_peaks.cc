@@ -11,8 +11,8 @@ constexpr uint32_t kLastPeak = 4;
 // Below this the 2-cell peak is 3 ticks wide apart from the 3-cell one and
 // quantization alone decides where the peaks seem to be.
 constexpr double kShortestCell = 1.5;
-// The 4-cell peak's upper boundary still fits in one byte of ticks.
-constexpr double kLongestCell = 255.0 / 4.5;
+// The 4-cell peak still fits in one byte of ticks.
+constexpr double kLongestCell = 255.0 / 4.0;
 // Steps of 0.2 %: the score's peak is a quarter cell wide, about 6 % of c
 // at the 4-cell peak, so no maximum falls between two steps.
 constexpr double kSearchStep = 1.002;

@@ -81,9 +81,9 @@ void reportSpeeds(const std::vector<SideSurvey>& sides, std::ostream& out) {
   const auto [low, high] = std::minmax_element(rpms.begin(), rpms.end());
   const SpeedReading slow = readSpeed(60.0 / *low), fast = readSpeed(60.0 / *high);
   out << ", " << rpms.size() << " revolutions of ";
-  fixed(out, 2) << *low << " to " << *high << " rpm (" << signedPercent(slow.error)
-                << " against " << slow.nominalRpm << " rpm to " << signedPercent(fast.error)
-                << " against " << fast.nominalRpm << " rpm)\n";
+  fixed(out, 2) << *low << " to " << *high << " rpm (" << signedPercent(slow.error);
+  if (slow.nominalRpm != fast.nominalRpm) out << " against " << slow.nominalRpm << " rpm";
+  out << " to " << signedPercent(fast.error) << " against " << fast.nominalRpm << " rpm)\n";
 }
 
 void reportWindow(const std::string& capturePath, const WindowChoice& choice,
