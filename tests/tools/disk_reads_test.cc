@@ -25,8 +25,8 @@ UdiImage imageOf(const Layout& l, const std::vector<uint8_t>& sectors, const Fau
   UdiImage image;
   image.lastCylinder = static_cast<uint8_t>(l.tracks - 1);
   image.lastSide = static_cast<uint8_t>(l.sides - 1);
-  image.tracks = testing::perfectDisk(l, sectors, faults);
-  for (UdiTrack& t : image.tracks) testing::imitateFalseSync(t);
+  image.tracks = tool_tests::perfectDisk(l, sectors, faults);
+  for (UdiTrack& t : image.tracks) tool_tests::imitateFalseSync(t);
   return image;
 }
 

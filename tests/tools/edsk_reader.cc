@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace brantor_tools::testing {
+namespace brantor_tools::tool_tests {
 namespace {
 
 std::string readTrack(const std::vector<uint8_t>& file, size_t at, size_t length,
@@ -52,4 +52,4 @@ std::string readEdsk(const std::vector<uint8_t>& file, Edsk& out) {
   return "";
 }
 
-}  // namespace brantor_tools::testing
+}  // namespace brantor_tools::tool_tests

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace brantor_tools::testing {
+namespace brantor_tools::tool_tests {
 
 struct EdskSector {
   uint8_t c = 0, h = 0, r = 0, n = 0, st1 = 0, st2 = 0;
@@ -31,6 +31,6 @@ struct Edsk {
 // Returns what is wrong, or an empty string.
 std::string readEdsk(const std::vector<uint8_t>& file, Edsk& out);
 
-}  // namespace brantor_tools::testing
+}  // namespace brantor_tools::tool_tests
 
 #endif  // TESTS_TOOLS_EDSK_READER_H_

@@ -7,6 +7,7 @@
 // source tree. It is built here, into a scratch directory, against
 // libspectrum; without either the tests are skipped and say why.
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,10 +24,10 @@
 namespace brantor_tools {
 namespace {
 
-using testing::quoted;
-using testing::run;
-using testing::RunResult;
-using testing::ScratchDir;
+using tool_tests::Command;
+using tool_tests::onPath;
+using tool_tests::RunResult;
+using tool_tests::ScratchDir;
 
 std::string harnessSource() {
   const char* fromEnv = std::getenv("BRANTOR_FUSE_UDIWALK");
@@ -70,7 +71,7 @@ Harness& harness() {
 }
 
 RunResult walk(const ScratchDir& dir, const std::string& image) {
-  return run(testing::quoted(harness().udiwalk) + " " + quoted(dir.path(image)), dir);
+  return Command(harness().udiwalk).arg(dir.path(image)).run();
 }
 
 class FuseReader : public ::testing::Test {
@@ -78,26 +79,31 @@ class FuseReader : public ::testing::Test {
   static void SetUpTestSuite() {
     Harness& h = harness();
     const std::string source = harnessSource();
-    ScratchDir probe;
-    if (run("test -f " + quoted(source + "/build.sh") + " && test -f " +
-                quoted(source + "/udiwalk.c"),
-            probe)
-            .status != 0) {
+    if (!std::filesystem::is_regular_file(source + "/build.sh") ||
+        !std::filesystem::is_regular_file(source + "/udiwalk.c")) {
       h.skipReason = "Fuse's udiwalk harness not found at " + source +
                      " (set BRANTOR_FUSE_UDIWALK to its directory)";
       return;
     }
-    if (run("pkg-config --exists libspectrum", probe).status != 0) {
+    const std::string pkgConfig = onPath("pkg-config");
+    if (pkgConfig.empty() ||
+        Command(pkgConfig).options("--exists libspectrum").run().status != 0) {
       h.skipReason = "libspectrum is not installed (apt-get install libspectrum-dev pkg-config)";
       return;
     }
     // The harness's folder may be read-only: build a copy.
     h.dir = std::make_unique<ScratchDir>();
     const std::string to = h.dir->TempDir::path();
-    const RunResult built = run("cp -R " + quoted(source) + "/. " + quoted(to) +
-                                    " && chmod -R u+w " + quoted(to) + " && sh " +
-                                    quoted(h.dir->path("build.sh")),
-                                *h.dir);
+    // The harness's own build script needs a shell; the paths go to it as
+    // arguments, never inside the script's text.
+    const RunResult built = Command("/bin/sh")
+                                .arg("-c")
+                                .arg("cp -R \"$1\"/. \"$2\" && chmod -R u+w \"$2\" && "
+                                     "cd \"$2\" && sh ./build.sh")
+                                .arg("sh")
+                                .arg(source)
+                                .arg(to)
+                                .run();
     if (built.status != 0) h.buildError = built.out + built.err;
     h.udiwalk = h.dir->path("udiwalk");
   }
@@ -122,19 +128,25 @@ struct Disk {
 // Synthesizes the disk, converts it and writes the strict copy. Returns
 // false (after recording a failure) when a step fails.
 bool makeCopies(const ScratchDir& dir, const Disk& disk, const Layout& layout) {
-  const RunResult synth =
-      run(std::string(VRXSYNTH_BIN) + " --layout " + disk.layout + " " + disk.synth +
-              " --write-image " + quoted(dir.path("disk.img")) + " -o " + quoted(dir.path("disk.vrx")),
-          dir);
+  const RunResult synth = Command(VRXSYNTH_BIN)
+                              .options(std::string("--layout ") + disk.layout + " " + disk.synth +
+                                       " --write-image")
+                              .arg(dir.path("disk.img"))
+                              .arg("-o")
+                              .arg(dir.path("disk.vrx"))
+                              .run();
   EXPECT_EQ(synth.status, 0) << synth.err;
-  const RunResult brantor =
-      run(std::string(BRANTOR_BIN) + (layout.highDensity ? " -w 0.000001" : "") + " -O " +
-              quoted(dir.path("disk.udi")) + " " + quoted(dir.path("disk.vrx")),
-          dir);
+  const RunResult brantor = Command(BRANTOR_BIN)
+                                .options(layout.highDensity ? "-w 0.000001 -O" : "-O")
+                                .arg(dir.path("disk.udi"))
+                                .arg(dir.path("disk.vrx"))
+                                .run();
   EXPECT_EQ(brantor.status, 0) << brantor.err;
-  const RunResult copy = run(std::string(UDIINSPECT_BIN) + " --summary --strict-copy " +
-                                 quoted(dir.path("strict.udi")) + " " + quoted(dir.path("disk.udi")),
-                             dir);
+  const RunResult copy = Command(UDIINSPECT_BIN)
+                             .options("--summary --strict-copy")
+                             .arg(dir.path("strict.udi"))
+                             .arg(dir.path("disk.udi"))
+                             .run();
   EXPECT_EQ(copy.status, 0) << copy.out << copy.err;
   return synth.status == 0 && brantor.status == 0 && copy.status == 0;
 }
@@ -172,10 +184,12 @@ void checkDisk(const Disk& disk) {
   const RunResult before = walk(dir, "runs-only.udi");
   const WalkCount b = walkCount(before.out);
   EXPECT_LT(b.ok, disk.good) << before.out;
-  const RunResult model =
-      run(std::string(UDIINSPECT_BIN) + " --summary --strict --layout " + disk.layout +
-              " --compare " + quoted(dir.path("disk.img")) + " " + quoted(dir.path("runs-only.udi")),
-          dir);
+  const RunResult model = Command(UDIINSPECT_BIN)
+                              .options(std::string("--summary --strict --layout ") + disk.layout +
+                                       " --compare")
+                              .arg(dir.path("disk.img"))
+                              .arg(dir.path("runs-only.udi"))
+                              .run();
   if (disk.bad == 0) {
     EXPECT_EQ(comparedMatches(model.out), b.ok) << model.out << before.out;
   }

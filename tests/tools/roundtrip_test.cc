@@ -17,10 +17,9 @@
 namespace brantor_tools {
 namespace {
 
-using testing::quoted;
-using testing::run;
-using testing::RunResult;
-using testing::ScratchDir;
+using tool_tests::Command;
+using tool_tests::RunResult;
+using tool_tests::ScratchDir;
 
 struct Trip {
   const char* name;
@@ -39,21 +38,28 @@ std::string window(const Layout& l) { return l.highDensity ? " -w 0.000001" : ""
 Converted convert(const ScratchDir& dir, const std::string& synthArgs, const Layout& layout,
                   const std::string& brantorArgs = "") {
   Converted c;
-  c.synth = run(std::string(VRXSYNTH_BIN) + " " + synthArgs + " --write-image " +
-                    quoted(dir.path("disk.img")) + " -o " + quoted(dir.path("disk.vrx")),
-                dir);
+  c.synth = Command(VRXSYNTH_BIN)
+                .options(synthArgs + " --write-image")
+                .arg(dir.path("disk.img"))
+                .arg("-o")
+                .arg(dir.path("disk.vrx"))
+                .run();
   if (c.synth.status != 0) return c;
-  c.brantor = run(std::string(BRANTOR_BIN) + window(layout) + brantorArgs + " -O " +
-                      quoted(dir.path("disk.udi")) + " " + quoted(dir.path("disk.vrx")),
-                  dir);
+  c.brantor = Command(BRANTOR_BIN)
+                  .options(window(layout) + brantorArgs + " -O")
+                  .arg(dir.path("disk.udi"))
+                  .arg(dir.path("disk.vrx"))
+                  .run();
   return c;
 }
 
 RunResult compare(const ScratchDir& dir, const std::string& layout, const std::string& image,
                   const std::string& extra = "") {
-  return run(std::string(UDIINSPECT_BIN) + " --summary " + extra + " --layout " + layout +
-                 " --compare " + quoted(dir.path("disk.img")) + " " + quoted(dir.path(image)),
-             dir);
+  return Command(UDIINSPECT_BIN)
+      .options("--summary " + extra + " --layout " + layout + " --compare")
+      .arg(dir.path("disk.img"))
+      .arg(dir.path(image))
+      .run();
 }
 
 std::string savedLine(const Layout& l) {
@@ -183,8 +189,7 @@ TEST(FaultRoundTrip, FaultsComeBackAsAnalyserLines) {
             std::string::npos)
       << check.out;
   // Deleted data is no fault to the analyser, but the record keeps its mark.
-  const RunResult listing =
-      run(std::string(UDIINSPECT_BIN) + " " + quoted(dir.path("disk.udi")), dir);
+  const RunResult listing = Command(UDIINSPECT_BIN).arg(dir.path("disk.udi")).run();
   EXPECT_NE(listing.out.find(": deleted data of sector 7, 256 bytes, CRC ok"), std::string::npos);
 }
 
@@ -255,9 +260,11 @@ TEST_P(StrictCopyRoundTrip, StrictReadersFindEverySectorOfTheCopy) {
   EXPECT_EQ(asWritten.status, 1);
   EXPECT_NE(asWritten.out.find("compare: 0 of"), std::string::npos) << asWritten.out;
 
-  const RunResult copy = run(std::string(UDIINSPECT_BIN) + " --summary --strict-copy " +
-                                 quoted(dir.path("strict.udi")) + " " + quoted(dir.path("disk.udi")),
-                             dir);
+  const RunResult copy = Command(UDIINSPECT_BIN)
+                              .options("--summary --strict-copy")
+                              .arg(dir.path("strict.udi"))
+                              .arg(dir.path("disk.udi"))
+                              .run();
   ASSERT_EQ(copy.status, 0) << copy.out << copy.err;
   // Some ID or data CRC ends in one of the bytes behind which the decoder
   // takes a false sync, on every one of these disks.

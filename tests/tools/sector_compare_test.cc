@@ -26,7 +26,7 @@ Disk smallDisk() {
 UdiImage imageOf(const Disk& d, const Faults& faults) {
   UdiImage image;
   EXPECT_TRUE(parseUdi(
-      encodeUdi(testing::perfectDisk(d.layout, d.sectors, faults), true, UdiChecksum::kBrantor),
+      encodeUdi(tool_tests::perfectDisk(d.layout, d.sectors, faults), true, UdiChecksum::kBrantor),
       image));
   return image;
 }

@@ -14,8 +14,8 @@
 namespace brantor_tools {
 namespace {
 
-using testing::Edsk;
-using testing::readEdsk;
+using tool_tests::Edsk;
+using tool_tests::readEdsk;
 
 SectorRead sector(uint8_t track, uint8_t r, uint8_t n, SectorState state, uint8_t fill = 0,
                   uint32_t input = 0) {
@@ -72,7 +72,7 @@ TEST(EdskImage, EveryTrackSideAsReadWithItsStatusBytes) {
   EXPECT_EQ(file[0x35], 0);
 
   ASSERT_TRUE(edsk.tracks[0]);
-  const std::vector<testing::EdskSector>& s = edsk.tracks[0]->sectors;
+  const std::vector<tool_tests::EdskSector>& s = edsk.tracks[0]->sectors;
   ASSERT_EQ(s.size(), 5u);
   struct Expected {
     uint8_t c, h, r, n, st1, st2, fill;

@@ -13,8 +13,8 @@
 namespace brantor_tools {
 namespace {
 
-using testing::Flagged;
-using testing::TrackBuilder;
+using tool_tests::Flagged;
+using tool_tests::TrackBuilder;
 
 const std::vector<uint8_t> kData(256, 0x33);
 

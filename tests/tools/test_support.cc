@@ -1,23 +1,52 @@
 #include "test_support.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
 #include <utility>
 
 #include <gtest/gtest.h>
 
 #include "support/process.h"
 
-namespace brantor_tools::testing {
+namespace brantor_tools::tool_tests {
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+std::vector<std::string> optionWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
 
-RunResult run(const std::string& command, const ScratchDir&) {
-  ProcessResult child = runProcess({"/bin/sh", "-c", command});
+Command& Command::options(const std::string& text) {
+  for (std::string& word : optionWords(text)) words_.push_back(std::move(word));
+  return *this;
+}
+
+Command& Command::arg(const std::string& word) {
+  words_.push_back(word);
+  return *this;
+}
+
+RunResult Command::run() const {
+  ProcessResult child = runProcess(words_);
   RunResult result;
   // A program that crashed must not pass for one that succeeded.
   result.status = child.signal != 0 ? 128 + child.signal : child.exitStatus;
   result.out = std::move(child.out);
   result.err = std::move(child.err);
   return result;
+}
+
+std::string onPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream directories(path != nullptr ? path : "");
+  for (std::string directory; std::getline(directories, directory, ':');) {
+    const std::string candidate = (directory.empty() ? "." : directory) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
 }
 
 UdiTrack perfectTrack(const TrackBytes& track, uint8_t cylinder, uint8_t side) {
@@ -65,4 +94,4 @@ void imitateFalseSync(UdiTrack& track) {
   track = std::move(out);
 }
 
-}  // namespace brantor_tools::testing
+}  // namespace brantor_tools::tool_tests

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/disk_plan.h"
@@ -13,7 +14,7 @@
 #include "common/udi_image.h"
 #include "support/temp_dir.h"
 
-namespace brantor_tools::testing {
+namespace brantor_tools::tool_tests {
 
 // A fresh directory, removed with everything in it when the test ends.
 class ScratchDir : public TempDir {
@@ -27,10 +28,34 @@ struct RunResult {
   std::string err;
 };
 
-// Runs `command` through the shell, capturing both output streams.
-RunResult run(const std::string& command, const ScratchDir& scratch);
+// A command line, run without a shell. Words go in one at a time, so that a
+// path is one word whatever characters it holds; option text, which holds no
+// paths, may go in whole and is split at blanks.
+class Command {
+ public:
+  // `program` is a path: it is not looked up in PATH (see onPath).
+  explicit Command(std::string program) { words_.push_back(std::move(program)); }
 
-std::string quoted(const std::string& path);
+  // Option text split at blanks: "--layout 2x2x9x512 --summary".
+  Command& options(const std::string& text);
+  // One word, exactly as given.
+  Command& arg(const std::string& word);
+
+  const std::vector<std::string>& words() const { return words_; }
+
+  // Runs the program with standard input from /dev/null and both output
+  // streams captured. A program killed by a signal reports 128 + signal.
+  RunResult run() const;
+
+ private:
+  std::vector<std::string> words_;
+};
+
+// Option text split at blanks, as Command::options splits it.
+std::vector<std::string> optionWords(const std::string& text);
+
+// The full path of the program `name` in PATH, or empty when there is none.
+std::string onPath(const std::string& name);
 
 // The bytes of a track with the sync bytes flagged where they were written,
 // as a decoder that never mistakes a pattern would store them.
@@ -45,6 +70,6 @@ std::vector<UdiTrack> perfectDisk(const Layout& layout, const std::vector<uint8_
 // of three flagged A1 bytes.
 void imitateFalseSync(UdiTrack& track);
 
-}  // namespace brantor_tools::testing
+}  // namespace brantor_tools::tool_tests
 
 #endif  // TESTS_TOOLS_TEST_SUPPORT_H_

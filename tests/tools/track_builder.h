@@ -9,7 +9,7 @@
 #include "common/crc16.h"
 #include "common/udi_image.h"
 
-namespace brantor_tools::testing {
+namespace brantor_tools::tool_tests {
 
 // A byte and whether the image flags it as a sync byte.
 struct Flagged {
@@ -53,6 +53,6 @@ class TrackBuilder {
   UdiTrack track_;
 };
 
-}  // namespace brantor_tools::testing
+}  // namespace brantor_tools::tool_tests
 
 #endif  // TESTS_TOOLS_TRACK_BUILDER_H_

@@ -11,7 +11,7 @@
 namespace brantor_tools {
 namespace {
 
-using testing::perfectTrack;
+using tool_tests::perfectTrack;
 
 Layout layoutOf(const char* text) {
   Layout l;

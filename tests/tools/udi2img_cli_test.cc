@@ -20,13 +20,17 @@
 namespace brantor_tools {
 namespace {
 
-using testing::quoted;
-using testing::run;
-using testing::RunResult;
-using testing::ScratchDir;
+using tool_tests::Command;
+using tool_tests::onPath;
+using tool_tests::optionWords;
+using tool_tests::RunResult;
+using tool_tests::ScratchDir;
 
-RunResult udi2img(const ScratchDir& dir, const std::string& args) {
-  return run(std::string(UDI2IMG_BIN) + " " + args, dir);
+// udi2img with `words`, each one word as given.
+RunResult udi2img(const std::vector<std::string>& words) {
+  Command command(UDI2IMG_BIN);
+  for (const std::string& word : words) command.arg(word);
+  return command.run();
 }
 
 std::vector<uint8_t> bytesOf(const std::string& path) {
@@ -39,18 +43,20 @@ std::vector<uint8_t> bytesOf(const std::string& path) {
 // each revolution in `revolutions` to DIR/rN.udi.
 void makeDisk(const ScratchDir& dir, const std::string& synthArgs, const Layout& layout,
               std::initializer_list<int> revolutions = {1}) {
-  const RunResult synth = run(std::string(VRXSYNTH_BIN) + " " + synthArgs + " --write-image " +
-                                  quoted(dir.path("disk.img")) + " -o " + quoted(dir.path("disk.vrx")),
-                              dir);
+  const RunResult synth = Command(VRXSYNTH_BIN)
+                              .options(synthArgs + " --write-image")
+                              .arg(dir.path("disk.img"))
+                              .arg("-o")
+                              .arg(dir.path("disk.vrx"))
+                              .run();
   ASSERT_EQ(synth.status, 0) << synth.err;
   for (int r : revolutions) {
-    std::string command = BRANTOR_BIN;
-    if (layout.highDensity) command += " -w 0.000001";
-    command += " -r " + std::to_string(r);
+    Command command(BRANTOR_BIN);
+    if (layout.highDensity) command.options("-w 0.000001");
     std::string name = "r";  // built in steps: GCC 12 warns wrongly about "r" + ...
     name += std::to_string(r) + ".udi";
-    command += " -O " + quoted(dir.path(name));
-    const RunResult brantor = run(command + " " + quoted(dir.path("disk.vrx")), dir);
+    command.arg("-r").arg(std::to_string(r)).arg("-O").arg(dir.path(name));
+    const RunResult brantor = command.arg(dir.path("disk.vrx")).run();
     ASSERT_EQ(brantor.status, 0) << brantor.err;
   }
 }
@@ -69,9 +75,7 @@ std::string collapseSpaces(const std::string& text) {
   return out;
 }
 
-bool haveLibdsk(const ScratchDir& dir) {
-  return run("command -v dsktrans && command -v dskid", dir).status == 0;
-}
+bool haveLibdsk() { return !onPath("dsktrans").empty() && !onPath("dskid").empty(); }
 
 // libdsk's raw driver, given the format, reads a raw image as we write it.
 std::string libdskFormat(const char* layout) {
@@ -83,7 +87,7 @@ std::string libdskFormat(const char* layout) {
 }
 
 // Every sector in track order with the ID, size and data of the disk.
-void expectEdskHoldsTheDisk(const testing::Edsk& edsk, const Layout& l,
+void expectEdskHoldsTheDisk(const tool_tests::Edsk& edsk, const Layout& l,
                             const std::vector<uint8_t>& image) {
   ASSERT_EQ(edsk.cylinders, l.tracks);
   ASSERT_EQ(edsk.sides, l.sides);
@@ -94,7 +98,7 @@ void expectEdskHoldsTheDisk(const testing::Edsk& edsk, const Layout& l,
       ASSERT_TRUE(track);
       ASSERT_EQ(track->sectors.size(), l.sectors);
       for (uint32_t i = 0; i < l.sectors; ++i) {
-        const testing::EdskSector& e = track->sectors[i];
+        const tool_tests::EdskSector& e = track->sectors[i];
         EXPECT_EQ(e.r, sectorAtPosition(l, i));
         EXPECT_EQ(e.c, t);
         EXPECT_EQ(e.h, s);
@@ -128,22 +132,22 @@ TEST_P(SectorImageRoundTrip, TheDisksDataComesBackInEveryFormat) {
   tally += std::to_string(l.tracks) + " x " + std::to_string(l.sides) + " x ";
   tally += std::to_string(l.sectors) + " x " + std::to_string(l.sectorSize) + " from sector 1: ";
   tally += std::to_string(n) + " good, 0 recovered from a later image, 0 bad, 0 missing; ";
-  const std::string udi = quoted(dir.path("r1.udi"));
+  const std::string udi = dir.path("r1.udi");
 
-  RunResult r = udi2img(dir, "-o " + quoted(dir.path("out.img")) + " " + udi);
+  RunResult r = udi2img({"-o", dir.path("out.img"), udi});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "udi2img: " + tally + "IMG written to " + dir.path("out.img") + "\n");
   EXPECT_EQ(bytesOf(dir.path("out.img")), disk);
 
-  r = udi2img(dir, "-o " + quoted(dir.path("out.dsk")) + " " + udi);
+  r = udi2img({"-o", dir.path("out.dsk"), udi});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "udi2img: " + tally + "EDSK written to " + dir.path("out.dsk") + "\n");
-  testing::Edsk edsk;
-  ASSERT_EQ(testing::readEdsk(bytesOf(dir.path("out.dsk")), edsk), "");
+  tool_tests::Edsk edsk;
+  ASSERT_EQ(tool_tests::readEdsk(bytesOf(dir.path("out.dsk")), edsk), "");
   expectEdskHoldsTheDisk(edsk, l, disk);
 
   const bool trdos = l.sectors == 16 && l.sectorSize == 256;
-  r = udi2img(dir, "-o " + quoted(dir.path("out.trd")) + " " + udi);
+  r = udi2img({"-o", dir.path("out.trd"), udi});
   EXPECT_EQ(r.status, trdos ? 0 : 2) << r.out << r.err;
   if (trdos) {
     EXPECT_EQ(bytesOf(dir.path("out.trd")), disk);
@@ -152,32 +156,36 @@ TEST_P(SectorImageRoundTrip, TheDisksDataComesBackInEveryFormat) {
     EXPECT_FALSE(std::filesystem::exists(dir.path("out.trd")));
   }
 
-  if (!haveLibdsk(dir)) GTEST_SKIP() << "libdsk-utils (dskid, dsktrans) not installed";
+  if (!haveLibdsk()) GTEST_SKIP() << "libdsk-utils (dskid, dsktrans) not installed";
   // libdsk reads our EDSK and writes the raw sectors, and reads our raw
   // image and writes an EDSK. It takes the geometry of a +3 or PCW disk from
   // its first sector, which holds random data here: the format is named.
-  r = run("dskid " + quoted(dir.path("out.dsk")), dir);
+  r = Command(onPath("dskid")).arg(dir.path("out.dsk")).run();
   const std::string id = collapseSpaces(r.out);
   EXPECT_NE(id.find("Driver: Extended .DSK driver"), std::string::npos) << r.out;
   EXPECT_NE(id.find("Cylinders: " + std::to_string(l.tracks)), std::string::npos) << r.out;
   EXPECT_NE(id.find("Heads: " + std::to_string(l.sides)), std::string::npos) << r.out;
-  const std::string format = " -format " + libdskFormat(trip.layout) + " ";
-  r = run("dsktrans" + format + "-otype raw " + quoted(dir.path("out.dsk")) + " " +
-              quoted(dir.path("libdsk.raw")) + " </dev/null",
-          dir);
+  const std::string format = "-format " + libdskFormat(trip.layout);
+  r = Command(onPath("dsktrans"))
+          .options(format + " -otype raw")
+          .arg(dir.path("out.dsk"))
+          .arg(dir.path("libdsk.raw"))
+          .run();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(bytesOf(dir.path("libdsk.raw")), disk);
-  r = run("dsktrans -itype raw" + format + "-otype edsk " + quoted(dir.path("out.img")) + " " +
-              quoted(dir.path("libdsk.dsk")) + " </dev/null",
-          dir);
+  r = Command(onPath("dsktrans"))
+          .options("-itype raw " + format + " -otype edsk")
+          .arg(dir.path("out.img"))
+          .arg(dir.path("libdsk.dsk"))
+          .run();
   EXPECT_EQ(r.status, 0) << r.err;
-  testing::Edsk fromLibdsk;
-  ASSERT_EQ(testing::readEdsk(bytesOf(dir.path("libdsk.dsk")), fromLibdsk), "");
+  tool_tests::Edsk fromLibdsk;
+  ASSERT_EQ(tool_tests::readEdsk(bytesOf(dir.path("libdsk.dsk")), fromLibdsk), "");
   ASSERT_EQ(fromLibdsk.tracks.size(), edsk.tracks.size());
   for (size_t i = 0; i < fromLibdsk.tracks.size(); ++i) {
     ASSERT_TRUE(fromLibdsk.tracks[i]) << "track side " << i;
     ASSERT_EQ(fromLibdsk.tracks[i]->sectors.size(), l.sectors) << "track side " << i;
-    for (const testing::EdskSector& s : fromLibdsk.tracks[i]->sectors)
+    for (const tool_tests::EdskSector& s : fromLibdsk.tracks[i]->sectors)
       EXPECT_EQ(s.data, sectorOf(disk, l, s.c, s.h, s.r)) << "track side " << i;
   }
 }
@@ -193,11 +201,11 @@ const Trip kTrips[] = {
 INSTANTIATE_TEST_SUITE_P(Layouts, SectorImageRoundTrip, ::testing::ValuesIn(kTrips),
                          [](const auto& info) { return std::string(info.param.name); });
 
-const testing::EdskSector* findSector(const testing::Edsk& edsk, uint32_t track, uint32_t side,
+const tool_tests::EdskSector* findSector(const tool_tests::Edsk& edsk, uint32_t track, uint32_t side,
                                       uint8_t r) {
   const auto& t = edsk.tracks[track * edsk.sides + side];
   if (!t) return nullptr;
-  for (const testing::EdskSector& s : t->sectors)
+  for (const tool_tests::EdskSector& s : t->sectors)
     if (s.r == r) return &s;
   return nullptr;
 }
@@ -211,7 +219,7 @@ TEST(Udi2ImgCli, PlantedFaultsComeBackAsStatusBytes) {
            "--missing 4:0:4 --bad-id-crc 5:1:2 --extra 6:0:0 --wrong-track 7:0:3:39",
            l);
   const std::vector<uint8_t> disk = bytesOf(dir.path("disk.img"));
-  const RunResult r = udi2img(dir, "-o " + quoted(dir.path("out.dsk")) + " " + quoted(dir.path("r1.udi")));
+  const RunResult r = udi2img({"-o", dir.path("out.dsk"), dir.path("r1.udi")});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "track 2 side 1 sector 5: data CRC error, kept as read and flagged\n"
@@ -219,14 +227,14 @@ TEST(Udi2ImgCli, PlantedFaultsComeBackAsStatusBytes) {
             "track 5 side 1 sector 2: not found, left out\n"
             "udi2img: 320 sector(s) of 10 x 2 x 16 x 256 from sector 1: 317 good, 0 recovered "
             "from a later image, 1 bad, 2 missing; EDSK written to " + dir.path("out.dsk") + "\n");
-  testing::Edsk edsk;
-  ASSERT_EQ(testing::readEdsk(bytesOf(dir.path("out.dsk")), edsk), "");
-  const testing::EdskSector* crc = findSector(edsk, 2, 1, 5);
+  tool_tests::Edsk edsk;
+  ASSERT_EQ(tool_tests::readEdsk(bytesOf(dir.path("out.dsk")), edsk), "");
+  const tool_tests::EdskSector* crc = findSector(edsk, 2, 1, 5);
   ASSERT_NE(crc, nullptr);
   EXPECT_EQ(crc->st1, 0x20);
   EXPECT_EQ(crc->st2, 0x20);
   EXPECT_EQ(crc->data, sectorOf(disk, l, 2, 1, 5));  // only its CRC was spoilt
-  const testing::EdskSector* deleted = findSector(edsk, 3, 0, 7);
+  const tool_tests::EdskSector* deleted = findSector(edsk, 3, 0, 7);
   ASSERT_NE(deleted, nullptr);
   EXPECT_EQ(deleted->st1, 0x00);
   EXPECT_EQ(deleted->st2, 0x40);
@@ -243,7 +251,7 @@ TEST(Udi2ImgCli, PlantedFaultsComeBackAsStatusBytes) {
   for (auto [t, s, sector] : {std::tuple{4u, 0u, 4u}, std::tuple{5u, 1u, 2u}})
     std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(sectorOffset(l, t, s, sector)), 256, 0);
   for (const char* name : {"out.trd", "out.img"}) {
-    const RunResult raw = udi2img(dir, "-o " + quoted(dir.path(name)) + " " + quoted(dir.path("r1.udi")));
+    const RunResult raw = udi2img({"-o", dir.path(name), dir.path("r1.udi")});
     EXPECT_EQ(raw.status, 1) << name;
     EXPECT_NE(raw.out.find("track 4 side 0 sector 4: not found, filled with 00\n"
                            "track 5 side 1 sector 2: not found, filled with 00\n"
@@ -261,18 +269,18 @@ TEST(Udi2ImgCli, ASectorCutOffByTheTrackEndHasNoData) {
   ASSERT_TRUE(parseLayout("2x2x9x512", l));
   ScratchDir dir;
   makeDisk(dir, "--layout 2x2x9x512 --rate 25M --start-angle 180", l);
-  const RunResult r = udi2img(dir, "-o " + quoted(dir.path("out.dsk")) + " " + quoted(dir.path("r1.udi")));
+  const RunResult r = udi2img({"-o", dir.path("out.dsk"), dir.path("r1.udi")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("track 1 side 1 sector 5: no data record, flagged\n"), std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("32 good, 0 recovered from a later image, 4 bad, 0 missing"),
             std::string::npos)
       << r.out;
-  testing::Edsk edsk;
-  ASSERT_EQ(testing::readEdsk(bytesOf(dir.path("out.dsk")), edsk), "");
+  tool_tests::Edsk edsk;
+  ASSERT_EQ(tool_tests::readEdsk(bytesOf(dir.path("out.dsk")), edsk), "");
   for (uint32_t t = 0; t < 2; ++t)
     for (uint32_t s = 0; s < 2; ++s) {
-      const testing::EdskSector* cut = findSector(edsk, t, s, 5);
+      const tool_tests::EdskSector* cut = findSector(edsk, t, s, 5);
       ASSERT_NE(cut, nullptr);
       EXPECT_EQ(cut->st1, 0x01);
       EXPECT_EQ(cut->st2, 0x01);
@@ -291,33 +299,36 @@ TEST(Udi2ImgCli, WeakSectorsAreRecoveredFromOtherRevolutions) {
            "--bad-id-crc 2:1:3@1,2",
            l, {1, 2, 3});
   const std::vector<uint8_t> disk = bytesOf(dir.path("disk.img"));
-  const std::string r1 = quoted(dir.path("r1.udi"));
-  const std::string r2 = quoted(dir.path("r2.udi"));
-  const std::string r3 = quoted(dir.path("r3.udi"));
+  const std::string r1 = dir.path("r1.udi");
+  const std::string r2 = dir.path("r2.udi");
+  const std::string r3 = dir.path("r3.udi");
   struct Case {
-    std::string inputs;
+    std::vector<std::string> inputs;
     int status;
     const char* tally;
   };
   const Case cases[] = {
-      {r1, 1, "70 good, 0 recovered from a later image, 1 bad, 1 missing"},
-      {r1 + " " + r2, 1, "70 good, 1 recovered from a later image, 0 bad, 1 missing"},
-      {r1 + " " + r2 + " " + r3, 0, "70 good, 2 recovered from a later image, 0 bad, 0 missing"},
-      {r3 + " " + r1, 0, "72 good, 0 recovered from a later image, 0 bad, 0 missing"},
+      {{r1}, 1, "70 good, 0 recovered from a later image, 1 bad, 1 missing"},
+      {{r1, r2}, 1, "70 good, 1 recovered from a later image, 0 bad, 1 missing"},
+      {{r1, r2, r3}, 0, "70 good, 2 recovered from a later image, 0 bad, 0 missing"},
+      {{r3, r1}, 0, "72 good, 0 recovered from a later image, 0 bad, 0 missing"},
   };
   for (const Case& c : cases) {
-    const RunResult r = udi2img(dir, "-o " + quoted(dir.path("out.img")) + " " + c.inputs);
-    EXPECT_EQ(r.status, c.status) << c.inputs << "\n" << r.out << r.err;
-    EXPECT_NE(r.out.find(c.tally), std::string::npos) << c.inputs << "\n" << r.out;
+    std::vector<std::string> words = {"-o", dir.path("out.img")};
+    words.insert(words.end(), c.inputs.begin(), c.inputs.end());
+    const RunResult r = udi2img(words);
+    const std::string inputs = std::to_string(c.inputs.size()) + " input(s)";
+    EXPECT_EQ(r.status, c.status) << inputs << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(c.tally), std::string::npos) << inputs << "\n" << r.out;
     if (c.status == 0) {
-      EXPECT_EQ(bytesOf(dir.path("out.img")), disk) << c.inputs;
+      EXPECT_EQ(bytesOf(dir.path("out.img")), disk) << inputs;
     }
   }
   // The EDSK merged from all three holds the recovered sector in its place.
-  const RunResult r = udi2img(dir, "-o " + quoted(dir.path("out.dsk")) + " " + r1 + " " + r2 + " " + r3);
+  const RunResult r = udi2img({"-o", dir.path("out.dsk"), r1, r2, r3});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  testing::Edsk edsk;
-  ASSERT_EQ(testing::readEdsk(bytesOf(dir.path("out.dsk")), edsk), "");
+  tool_tests::Edsk edsk;
+  ASSERT_EQ(tool_tests::readEdsk(bytesOf(dir.path("out.dsk")), edsk), "");
   expectEdskHoldsTheDisk(edsk, l, disk);
 }
 
@@ -326,10 +337,10 @@ std::string writeUdi(const ScratchDir& dir, const std::string& name, const char*
                      uint64_t seed) {
   Layout l;
   EXPECT_TRUE(parseLayout(layout, l));
-  std::vector<UdiTrack> tracks = testing::perfectDisk(l, seededSectors(l, seed));
-  for (UdiTrack& t : tracks) testing::imitateFalseSync(t);
+  std::vector<UdiTrack> tracks = tool_tests::perfectDisk(l, seededSectors(l, seed));
+  for (UdiTrack& t : tracks) tool_tests::imitateFalseSync(t);
   EXPECT_TRUE(writeFile(dir.path(name), encodeUdi(tracks, l.sides == 2, UdiChecksum::kBrantor)));
-  return quoted(dir.path(name));
+  return dir.path(name);
 }
 
 TEST(Udi2ImgCli, NothingIsWrittenFromWhatCannotBeUsed) {
@@ -348,47 +359,45 @@ TEST(Udi2ImgCli, NothingIsWrittenFromWhatCannotBeUsed) {
     ASSERT_TRUE(writeFile(dir.path("e.udi"), encodeUdi(image.tracks, true, UdiChecksum::kBrantor)));
   }
   ASSERT_TRUE(writeFile(dir.path("text.udi"), std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}));
-  const std::string out = quoted(dir.path("out.img"));
+  const std::string out = dir.path("out.img");
   struct Case {
-    std::string args;
+    std::vector<std::string> args;
     std::string says;
   };
   const Case cases[] = {
-      {"", "give -o OUT and at least one UDI image"},
-      {"-o " + out, "give -o OUT and at least one UDI image"},
-      {"-o " + quoted(dir.path("out.xyz")) + " " + disk, "cannot tell the format from the name"},
-      {"--format zip -o " + out + " " + disk, "--format zip: expected trd, img or dsk"},
-      {"--layout 80x2x9x500 -o " + out + " " + disk, "sector size must be"},
-      {"--bogus -o " + out + " " + disk, "unknown option --bogus"},
-      {"-o " + out + " " + quoted(dir.path("none.udi")), "cannot open"},
-      {"-o " + out + " " + quoted(dir.path("text.udi")), "is not a UDI image it can read"},
-      {"-o " + out + " " + disk + " " + other,
+      {{}, "give -o OUT and at least one UDI image"},
+      {{"-o", out}, "give -o OUT and at least one UDI image"},
+      {{"-o", dir.path("out.xyz"), disk}, "cannot tell the format from the name"},
+      {{"--format", "zip", "-o", out, disk}, "--format zip: expected trd, img or dsk"},
+      {{"--layout", "80x2x9x500", "-o", out, disk}, "sector size must be"},
+      {{"--bogus", "-o", out, disk}, "unknown option --bogus"},
+      {{"-o", out, dir.path("none.udi")}, "cannot open"},
+      {{"-o", out, dir.path("text.udi")}, "is not a UDI image it can read"},
+      {{"-o", out, disk, other},
        "b.udi is not the same disk as " + dir.path("a.udi") +
            ": track 0 side 0 sector 1 reads well in both with other data"},
-      {"-o " + out + " " + disk + " " + sixteen,
+      {{"-o", out, disk, sixteen},
        "c.udi is not the same disk as " + dir.path("a.udi") +
            ": its sides hold 16 x 256-byte sectors from sector 1, those of " + dir.path("a.udi") +
            " 9 x 512-byte sectors from sector 1"},
-      {"-o " + out + " " + disk + " " + longer,
-       "3 cylinder(s) and 2 side(s) instead of 2 and 2"},
-      {"-o " + quoted(dir.path("out.trd")) + " " + disk, "not a TR-DOS disk: its sides hold 9 x 512"},
-      {"--layout 80x2x9x512 -o " + quoted(dir.path("out.trd")) + " " + disk,
+      {{"-o", out, disk, longer}, "3 cylinder(s) and 2 side(s) instead of 2 and 2"},
+      {{"-o", dir.path("out.trd"), disk}, "not a TR-DOS disk: its sides hold 9 x 512"},
+      {{"--layout", "80x2x9x512", "-o", dir.path("out.trd"), disk},
        "a TRD image holds 16 sectors of 256 bytes"},
-      {"-o " + out + " " + blank, "no sector found on the disk; give its geometry with --layout"},
-      {"-o " + disk + " --format img " + disk, "is one of the input images"},
-      {"-o " + quoted(dir.path("no/such/dir/out.img")) + " " + disk,
-       "cannot create a temporary file beside"},
+      {{"-o", out, blank}, "no sector found on the disk; give its geometry with --layout"},
+      {{"-o", disk, "--format", "img", disk}, "is one of the input images"},
+      {{"-o", dir.path("no/such/dir/out.img"), disk}, "cannot create a temporary file beside"},
   };
   const std::vector<uint8_t> old = {'o', 'l', 'd'};
   const std::vector<uint8_t> udiBefore = bytesOf(dir.path("a.udi"));
   for (const Case& c : cases) {
     ASSERT_TRUE(writeFile(dir.path("out.img"), old));
-    const RunResult r = udi2img(dir, c.args);
-    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out << r.err;
-    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
-    EXPECT_EQ(r.out, "") << c.args;
-    EXPECT_EQ(bytesOf(dir.path("out.img")), old) << c.args;
-    EXPECT_FALSE(std::filesystem::exists(dir.path("out.trd"))) << c.args;
+    const RunResult r = udi2img(c.args);
+    EXPECT_EQ(r.status, 2) << c.says << "\n" << r.out << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.says << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.says;
+    EXPECT_EQ(bytesOf(dir.path("out.img")), old) << c.says;
+    EXPECT_FALSE(std::filesystem::exists(dir.path("out.trd"))) << c.says;
   }
   EXPECT_EQ(bytesOf(dir.path("a.udi")), udiBefore);
   // Not one temporary file left beside the outputs.
@@ -412,7 +421,9 @@ TEST(Udi2ImgCli, FormatByExtensionOrForced) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(writeFile(dir.path(c.name), std::vector<uint8_t>(10, 1)));  // replaced whole
-    const RunResult r = udi2img(dir, std::string(c.args) + " -o " + quoted(dir.path(c.name)) + " " + disk);
+    std::vector<std::string> words = optionWords(c.args);
+    words.insert(words.end(), {"-o", dir.path(c.name), disk});
+    const RunResult r = udi2img(words);
     EXPECT_EQ(r.status, 0) << c.args << "\n" << r.err;
     EXPECT_NE(r.out.find(std::string(c.format) + " written to"), std::string::npos) << r.out;
     const std::vector<uint8_t> bytes = bytesOf(dir.path(c.name));
@@ -432,7 +443,7 @@ TEST(Udi2ImgCli, AnImgOfAnyGeometryTheLayoutAsks) {
   // One track more than the disk has, and ten sectors a side: all that is
   // not there is missing and filled.
   const RunResult r =
-      udi2img(dir, "--layout 3x2x10x512 -o " + quoted(dir.path("out.img")) + " " + disk);
+      udi2img({"--layout", "3x2x10x512", "-o", dir.path("out.img"), disk});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("60 sector(s) of 3 x 2 x 10 x 512 from sector 1: 36 good, 0 recovered "
                        "from a later image, 0 bad, 24 missing"),

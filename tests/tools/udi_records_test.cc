@@ -165,8 +165,8 @@ TEST(StrictCopy, PerfectDiskAfterFalseSyncComesBackForStrictReaders) {
   Layout l;
   ASSERT_TRUE(parseLayout("3x2x16x256", l));
   const std::vector<uint8_t> sectors = seededSectors(l, 4);
-  std::vector<UdiTrack> tracks = testing::perfectDisk(l, sectors);
-  for (UdiTrack& t : tracks) testing::imitateFalseSync(t);
+  std::vector<UdiTrack> tracks = tool_tests::perfectDisk(l, sectors);
+  for (UdiTrack& t : tracks) tool_tests::imitateFalseSync(t);
   const std::vector<uint8_t> file = encodeUdi(tracks, true, UdiChecksum::kBrantor);
   UdiImage image;
   ASSERT_TRUE(parseUdi(file, image));

@@ -11,12 +11,16 @@
 namespace brantor_tools {
 namespace {
 
-using testing::quoted;
-using testing::run;
-using testing::RunResult;
-using testing::ScratchDir;
+using tool_tests::Command;
+using tool_tests::RunResult;
+using tool_tests::ScratchDir;
 
-std::string inspect(const std::string& args) { return std::string(UDIINSPECT_BIN) + " " + args; }
+// udiinspect with `words`, each one word as given.
+RunResult inspect(const std::vector<std::string>& words) {
+  Command command(UDIINSPECT_BIN);
+  for (const std::string& word : words) command.arg(word);
+  return command.run();
+}
 
 // A 2 x 2 x 9 x 512 disk as brantor stores it, and its sector image.
 struct Files {
@@ -28,9 +32,9 @@ Files writeDisk(const ScratchDir& dir, UdiChecksum variant, bool falseSync = tru
   Layout l;
   EXPECT_TRUE(parseLayout("2x2x9x512", l));
   const std::vector<uint8_t> sectors = seededSectors(l, 17);
-  std::vector<UdiTrack> tracks = testing::perfectDisk(l, sectors);
+  std::vector<UdiTrack> tracks = tool_tests::perfectDisk(l, sectors);
   if (falseSync)
-    for (UdiTrack& t : tracks) testing::imitateFalseSync(t);
+    for (UdiTrack& t : tracks) tool_tests::imitateFalseSync(t);
   Files f{dir.path("disk.udi"), dir.path("disk.img")};
   EXPECT_TRUE(writeFile(f.udi, encodeUdi(tracks, true, variant)));
   EXPECT_TRUE(writeFile(f.sectors, sectors));
@@ -40,7 +44,7 @@ Files writeDisk(const ScratchDir& dir, UdiChecksum variant, bool falseSync = tru
 TEST(UdiInspectCli, ListsTracksAndRecords) {
   ScratchDir dir;
   const Files f = writeDisk(dir, UdiChecksum::kBrantor);
-  const RunResult r = run(inspect(quoted(f.udi)), dir);
+  const RunResult r = inspect({f.udi});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("image: 2 cylinder(s), 2 side(s), 4 track blocks"), std::string::npos)
       << r.out;
@@ -56,7 +60,7 @@ TEST(UdiInspectCli, ListsTracksAndRecords) {
 
 struct StatusCase {
   const char* what;
-  std::string args;  // before the file name
+  std::vector<std::string> words;  // before the file name
   int status;
   const char* says;
 };
@@ -64,19 +68,23 @@ struct StatusCase {
 TEST(UdiInspectCli, ExitStatusTellsWhetherTheChecksPassed) {
   ScratchDir dir;
   const Files f = writeDisk(dir, UdiChecksum::kBrantor);
-  const std::string compare = "--layout 2x2x9x512 --compare " + quoted(f.sectors) + " ";
+  const std::string layout = "2x2x9x512";
   const StatusCase cases[] = {
-      {"plain", "--summary ", 0, "the brantor variant"},
-      {"compare", "--summary " + compare, 0, "compare: 36 of 36 sectors match, 0 difference(s)"},
-      {"strict reader", "--summary --strict ", 1,
+      {"plain", {"--summary"}, 0, "the brantor variant"},
+      {"compare", {"--summary", "--layout", layout, "--compare", f.sectors}, 0,
+       "compare: 36 of 36 sectors match, 0 difference(s)"},
+      {"strict reader", {"--summary", "--strict"}, 1,
        "strict readers accept only the reference variant"},
-      {"strict compare", "--summary --strict " + compare, 1, "track 0 side 0: sector 1 missing"},
-      {"wrong layout", "--summary --layout 2x2x9x256 --compare " + quoted(f.sectors) + " ", 2,
+      {"strict compare", {"--summary", "--strict", "--layout", layout, "--compare", f.sectors}, 1,
+       "track 0 side 0: sector 1 missing"},
+      {"wrong layout", {"--summary", "--layout", "2x2x9x256", "--compare", f.sectors}, 2,
        "the layout needs"},
-      {"compare without layout", "--compare " + quoted(f.sectors) + " ", 2, "needs --layout"},
+      {"compare without layout", {"--compare", f.sectors}, 2, "needs --layout"},
   };
   for (const StatusCase& c : cases) {
-    const RunResult r = run(inspect(c.args + quoted(f.udi)), dir);
+    std::vector<std::string> words = c.words;
+    words.push_back(f.udi);
+    const RunResult r = inspect(words);
     EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out << r.err;
     EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << c.what << "\n" << r.out << r.err;
   }
@@ -90,15 +98,15 @@ TEST(UdiInspectCli, DamagedFilesFail) {
   std::vector<uint8_t> badSum = bytes;
   badSum[200] ^= 0x10;
   ASSERT_TRUE(writeFile(dir.path("sum.udi"), badSum));
-  RunResult r = run(inspect("--summary " + quoted(dir.path("sum.udi"))), dir);
+  RunResult r = inspect({"--summary", dir.path("sum.udi")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("matches neither"), std::string::npos) << r.out;
   std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 100);
   ASSERT_TRUE(writeFile(dir.path("cut.udi"), cut));
-  r = run(inspect(quoted(dir.path("cut.udi"))), dir);
+  r = inspect({dir.path("cut.udi")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("udi: the header gives"), std::string::npos) << r.err;
-  r = run(inspect(quoted(dir.path("none.udi"))), dir);
+  r = inspect({dir.path("none.udi")});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("cannot open"), std::string::npos) << r.err;
 }
@@ -107,15 +115,13 @@ TEST(UdiInspectCli, StrictCopyIsReadByStrictReaders) {
   ScratchDir dir;
   const Files f = writeDisk(dir, UdiChecksum::kBrantor);
   const std::string copy = dir.path("strict.udi");
-  RunResult r = run(inspect("--summary --strict-copy " + quoted(copy) + " " + quoted(f.udi)), dir);
+  RunResult r = inspect({"--summary", "--strict-copy", copy, f.udi});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("strict copy: 72 marks, 72 sync runs rewritten, 0 without room for them, "
                       "0 gaps rewritten, written to "),
             std::string::npos)
       << r.out;
-  r = run(inspect("--summary --strict --layout 2x2x9x512 --compare " + quoted(f.sectors) + " " +
-                  quoted(copy)),
-          dir);
+  r = inspect({"--summary", "--strict", "--layout", "2x2x9x512", "--compare", f.sectors, copy});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("the reference variant"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("compare: 36 of 36 sectors match"), std::string::npos) << r.out;
@@ -133,7 +139,7 @@ TEST(UdiInspectCli, NoStrictCopyOfAFileWithABadChecksum) {
   bytes.back() ^= 1;
   ASSERT_TRUE(writeFile(f.udi, bytes));
   const std::string copy = dir.path("strict.udi");
-  const RunResult r = run(inspect("--summary --strict-copy " + quoted(copy) + " " + quoted(f.udi)), dir);
+  const RunResult r = inspect({"--summary", "--strict-copy", copy, f.udi});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("no strict copy written"), std::string::npos) << r.err;
 }

@@ -14,12 +14,14 @@
 namespace brantor_tools {
 namespace {
 
-using testing::quoted;
-using testing::run;
-using testing::RunResult;
-using testing::ScratchDir;
+using tool_tests::Command;
+using tool_tests::RunResult;
+using tool_tests::ScratchDir;
 
-std::string synth(const std::string& args) { return std::string(VRXSYNTH_BIN) + " " + args; }
+// vrxsynth with option text, writing its capture to `out`.
+RunResult synth(const std::string& options, const std::string& out) {
+  return Command(VRXSYNTH_BIN).options(options + " -o").arg(out).run();
+}
 
 std::vector<VrxRecord> readCapture(const std::string& path) {
   std::vector<uint8_t> file;
@@ -32,8 +34,8 @@ std::vector<VrxRecord> readCapture(const std::string& path) {
 TEST(VrxSynthCli, CaptureHasOneRecordPerTrackSideInOrder) {
   ScratchDir dir;
   const std::string out = dir.path("c.vrx");
-  const RunResult r = run(synth("--layout 3x2x16x256 --rate 12M --speed -1% --wow 0.5 "
-                                "--jitter 40 --revs 3 --tail 0.2 -o " + quoted(out)), dir);
+  const RunResult r = synth("--layout 3x2x16x256 --rate 12M --speed -1% --wow 0.5 "
+                            "--jitter 40 --revs 3 --tail 0.2", out);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<VrxRecord> records = readCapture(out);
   ASSERT_EQ(records.size(), 6u);
@@ -79,7 +81,7 @@ TEST(VrxSynthCli, NoSideStartsWithAnIntervalOfNoTime) {
   for (const char* layout : {"10x1x9x512 --rate 12M --jitter 35", "10x2x16x256"}) {
     ScratchDir dir;
     const std::string out = dir.path("c.vrx");
-    const RunResult r = run(synth(std::string("--layout ") + layout + " -o " + quoted(out)), dir);
+    const RunResult r = synth(std::string("--layout ") + layout, out);
     ASSERT_EQ(r.status, 0) << r.err;
     for (const VrxRecord& rec : readCapture(out))
       EXPECT_EQ(std::count(rec.flux.intervals.begin(), rec.flux.intervals.end(), 0), 0)
@@ -91,7 +93,7 @@ TEST(VrxSynthCli, SeedsMakeCapturesReproducible) {
   ScratchDir dir;
   const std::string base = "--layout 2x1x9x512 --jitter 30 --wow 1 ";
   auto make = [&](const std::string& name, const std::string& seed) {
-    const RunResult r = run(synth(base + seed + " -o " + quoted(dir.path(name))), dir);
+    const RunResult r = synth(base + seed, dir.path(name));
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(readFile(dir.path(name), bytes));
@@ -108,10 +110,14 @@ TEST(VrxSynthCli, SectorDataFromAnImageFileComesBackInTheExpectedImage) {
   std::vector<uint8_t> image(2 * 1 * 9 * 512);
   for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + i / 512);
   ASSERT_TRUE(writeFile(dir.path("in.img"), image));
-  const RunResult r = run(synth("--layout 2x1x9x512 --image " + quoted(dir.path("in.img")) +
-                                " --write-image " + quoted(dir.path("out.img")) + " -o " +
-                                quoted(dir.path("c.vrx"))),
-                          dir);
+  const RunResult r = Command(VRXSYNTH_BIN)
+                          .options("--layout 2x1x9x512 --image")
+                          .arg(dir.path("in.img"))
+                          .arg("--write-image")
+                          .arg(dir.path("out.img"))
+                          .arg("-o")
+                          .arg(dir.path("c.vrx"))
+                          .run();
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<uint8_t> written;
   ASSERT_TRUE(readFile(dir.path("out.img"), written));
@@ -146,7 +152,7 @@ TEST(VrxSynthCli, RefusesWhatItCannotWrite) {
   for (const Refusal& c : cases) {
     ScratchDir dir;
     const std::string out = dir.path("c.vrx");
-    const RunResult r = run(synth(std::string(c.args) + " -o " + quoted(out)), dir);
+    const RunResult r = synth(c.args, out);
     EXPECT_NE(r.status, 0) << c.args;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
     EXPECT_FALSE(std::filesystem::exists(out)) << c.args;
@@ -156,9 +162,12 @@ TEST(VrxSynthCli, RefusesWhatItCannotWrite) {
 TEST(VrxSynthCli, ImageOfTheWrongSizeIsRefused) {
   ScratchDir dir;
   ASSERT_TRUE(writeFile(dir.path("in.img"), std::vector<uint8_t>(1000)));
-  const RunResult r = run(synth("--layout 2x1x9x512 --image " + quoted(dir.path("in.img")) +
-                                " -o " + quoted(dir.path("c.vrx"))),
-                          dir);
+  const RunResult r = Command(VRXSYNTH_BIN)
+                          .options("--layout 2x1x9x512 --image")
+                          .arg(dir.path("in.img"))
+                          .arg("-o")
+                          .arg(dir.path("c.vrx"))
+                          .run();
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("holds 1000 bytes; the layout needs 9216"), std::string::npos) << r.err;
 }
