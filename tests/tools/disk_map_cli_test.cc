@@ -16,17 +16,14 @@
 namespace brantor_tools {
 namespace {
 
-using testing::quoted;
-using testing::run;
-using testing::RunResult;
-using testing::ScratchDir;
+using tool_tests::Command;
+using tool_tests::RunResult;
+using tool_tests::ScratchDir;
 
 constexpr const char* kGood = "#4caf50";
 
 RunResult drawMap(const ScratchDir& dir, const std::string& image) {
-  return run(std::string(UDIINSPECT_BIN) + " --summary --map " + quoted(dir.path("map.svg")) +
-                 " " + quoted(image),
-             dir);
+  return Command(UDIINSPECT_BIN).options("--summary --map").arg(dir.path("map.svg")).arg(image).run();
 }
 
 struct Planted {
@@ -37,21 +34,20 @@ struct Planted {
 
 TEST(DiskMapCli, PlantedFaultsCarryTheirStatesColour) {
   ScratchDir dir;
-  const RunResult s = run(std::string(VRXSYNTH_BIN) +
-                              " --layout 6x2x9x512 --rate 25M --jitter 30 --speed 1"
-                              " --bad-data-crc 1:1:5 --bad-id-crc 2:0:3 --missing 3:0:4"
-                              " --wrong-track 4:0:2:9 --deleted 5:1:7 --extra 2:1:11 -o " +
-                              quoted(dir.path("cap.vrx")),
-                          dir);
+  const RunResult s = Command(VRXSYNTH_BIN)
+                          .options("--layout 6x2x9x512 --rate 25M --jitter 30 --speed 1"
+                                   " --bad-data-crc 1:1:5 --bad-id-crc 2:0:3 --missing 3:0:4"
+                                   " --wrong-track 4:0:2:9 --deleted 5:1:7 --extra 2:1:11 -o")
+                          .arg(dir.path("cap.vrx"))
+                          .run();
   ASSERT_EQ(s.status, 0) << s.err;
-  const RunResult b = run(std::string(BRANTOR_BIN) + " -O " + quoted(dir.path("disk.udi")) +
-                              " " + quoted(dir.path("cap.vrx")),
-                          dir);
+  const RunResult b =
+      Command(BRANTOR_BIN).arg("-O").arg(dir.path("disk.udi")).arg(dir.path("cap.vrx")).run();
   ASSERT_EQ(b.status, 0) << b.err;
   const RunResult m = drawMap(dir, dir.path("disk.udi"));
   ASSERT_EQ(m.status, 0) << m.err;
 
-  const testing::SvgFile svg = testing::readSvg(dir.path("map.svg"), dir);
+  const tool_tests::SvgFile svg = tool_tests::readSvg(dir.path("map.svg"), dir);
   ASSERT_TRUE(svg.wellFormed) << svg.problem;
   const Planted planted[] = {
       {"t1s1r5", "#e53935", "data CRC error"}, {"t2s0r3", "#fb8c00", "ID CRC error"},
@@ -75,9 +71,9 @@ TEST(DiskMapCli, PlantedFaultsCarryTheirStatesColour) {
   EXPECT_EQ(cells, 6u * 2 * 9 + 1);
   EXPECT_EQ(good, cells - 5);
 
-  std::vector<testing::Pixel> pixels;
-  for (const Planted& p : planted) pixels.push_back(testing::centreOf(svg.byId.at(p.id)));
-  const testing::Rendering png = testing::render(dir.path("map.svg"), dir.path("map.png"), pixels, dir);
+  std::vector<tool_tests::Pixel> pixels;
+  for (const Planted& p : planted) pixels.push_back(tool_tests::centreOf(svg.byId.at(p.id)));
+  const tool_tests::Rendering png = tool_tests::render(dir.path("map.svg"), dir.path("map.png"), pixels, dir);
   ASSERT_TRUE(png.ok) << png.problem;
   EXPECT_EQ(png.width, static_cast<int>(std::ceil(svg.width)));
   EXPECT_EQ(png.height, static_cast<int>(std::ceil(svg.height)));
@@ -89,28 +85,28 @@ TEST(DiskMapCli, SideWithNoDataStandsOut) {
   ScratchDir dir;
   Layout l;
   ASSERT_TRUE(parseLayout("3x2x9x512", l));
-  std::vector<UdiTrack> tracks = testing::perfectDisk(l, seededSectors(l, 3));
+  std::vector<UdiTrack> tracks = tool_tests::perfectDisk(l, seededSectors(l, 3));
   UdiTrack& blank = tracks[1 * 2 + 0];
   std::fill(blank.bytes.begin(), blank.bytes.end(), 0x4E);
   std::fill(blank.sync.begin(), blank.sync.end(), 0);
   ASSERT_TRUE(writeFile(dir.path("disk.udi"), encodeUdi(tracks, true, UdiChecksum::kBrantor)));
   ASSERT_EQ(drawMap(dir, dir.path("disk.udi")).status, 0);
 
-  const testing::SvgFile svg = testing::readSvg(dir.path("map.svg"), dir);
+  const tool_tests::SvgFile svg = tool_tests::readSvg(dir.path("map.svg"), dir);
   ASSERT_TRUE(svg.wellFormed) << svg.problem;
   ASSERT_TRUE(svg.byId.count("t1s0"));
-  const testing::SvgElement& column = svg.byId.at("t1s0");
+  const tool_tests::SvgElement& column = svg.byId.at("t1s0");
   EXPECT_EQ(column.fill, "#212121");
   EXPECT_EQ(column.title, "track 1 side 0: no data found");
   // As tall as the nine sectors beside it.
-  const testing::SvgElement& first = svg.byId.at("t0s0r1");
+  const tool_tests::SvgElement& first = svg.byId.at("t0s0r1");
   EXPECT_NEAR(column.height, 9 * first.height, 0.01);
   EXPECT_FALSE(svg.byId.count("t1s0r1"));
   EXPECT_NE(svg.byId.at("counts").title.find("; 1 side(s) with no data"), std::string::npos)
       << svg.byId.at("counts").title;
-  const testing::Rendering png = testing::render(
+  const tool_tests::Rendering png = tool_tests::render(
       dir.path("map.svg"), dir.path("map.png"),
-      {testing::centreOf(column), testing::centreOf(svg.byId.at("t1s1r1"))}, dir);
+      {tool_tests::centreOf(column), tool_tests::centreOf(svg.byId.at("t1s1r1"))}, dir);
   ASSERT_TRUE(png.ok) << png.problem;
   EXPECT_EQ(png.colours[0], "#212121");
   EXPECT_EQ(png.colours[1], kGood);

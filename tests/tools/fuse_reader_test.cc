@@ -195,9 +195,8 @@ void checkDisk(const Disk& disk) {
   }
 
   // The sectors as an EDSK image, through Fuse's DSK loader.
-  const RunResult edsk = run(std::string(UDI2IMG_BIN) + " -o " + quoted(dir.path("disk.dsk")) +
-                                 " " + quoted(dir.path("disk.udi")),
-                             dir);
+  const RunResult edsk =
+      Command(UDI2IMG_BIN).arg("-o").arg(dir.path("disk.dsk")).arg(dir.path("disk.udi")).run();
   EXPECT_EQ(edsk.status, disk.edskBad + disk.bad == 0 ? 0 : 1) << edsk.out << edsk.err;
   const RunResult sectors = walk(dir, "disk.dsk");
   EXPECT_NE(sectors.out.find("open: ok"), std::string::npos) << sectors.out;
@@ -243,18 +242,18 @@ TEST_F(FuseReader, ReadsATrDosDiskWholeFromItsTrdImage) {
   sectors[sectorOffset(l, 0, 0, 9) + 0xE3] = 0x16;
   sectors[sectorOffset(l, 0, 0, 9) + 0xE7] = 0x10;
   ASSERT_TRUE(writeFile(dir.path("trdos.img"), sectors));
-  const RunResult synth = run(std::string(VRXSYNTH_BIN) +
-                                  " --layout 80x2x16x256 --rate 12M --jitter 30 --image " +
-                                  quoted(dir.path("trdos.img")) + " -o " + quoted(dir.path("disk.vrx")),
-                              dir);
+  const RunResult synth = Command(VRXSYNTH_BIN)
+                              .options("--layout 80x2x16x256 --rate 12M --jitter 30 --image")
+                              .arg(dir.path("trdos.img"))
+                              .arg("-o")
+                              .arg(dir.path("disk.vrx"))
+                              .run();
   ASSERT_EQ(synth.status, 0) << synth.err;
-  const RunResult brantor = run(std::string(BRANTOR_BIN) + " -O " + quoted(dir.path("disk.udi")) +
-                                    " " + quoted(dir.path("disk.vrx")),
-                                dir);
+  const RunResult brantor =
+      Command(BRANTOR_BIN).arg("-O").arg(dir.path("disk.udi")).arg(dir.path("disk.vrx")).run();
   ASSERT_EQ(brantor.status, 0) << brantor.err;
-  const RunResult trd = run(std::string(UDI2IMG_BIN) + " -o " + quoted(dir.path("disk.trd")) +
-                                " " + quoted(dir.path("disk.udi")),
-                            dir);
+  const RunResult trd =
+      Command(UDI2IMG_BIN).arg("-o").arg(dir.path("disk.trd")).arg(dir.path("disk.udi")).run();
   ASSERT_EQ(trd.status, 0) << trd.out << trd.err;
   std::vector<uint8_t> written;
   ASSERT_TRUE(readFile(dir.path("disk.trd"), written));

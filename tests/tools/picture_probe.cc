@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-namespace brantor_tools::testing {
+namespace brantor_tools::tool_tests {
 namespace {
 
 std::vector<std::string> fieldsOf(const std::string& line) {
@@ -16,13 +16,16 @@ std::vector<std::string> fieldsOf(const std::string& line) {
 
 double number(const std::string& text) { return text.empty() ? 0.0 : std::stod(text); }
 
-std::string probe() { return "python3 " + quoted(SVG_PROBE); }
+// The probe script, run by the python3 in PATH.
+Command probe(const std::string& what) {
+  return Command(onPath("python3")).arg(SVG_PROBE).arg(what);
+}
 
 }  // namespace
 
-SvgFile readSvg(const std::string& path, const ScratchDir& dir) {
+SvgFile readSvg(const std::string& path, const ScratchDir&) {
   SvgFile svg;
-  const RunResult r = run(probe() + " elements " + quoted(path), dir);
+  const RunResult r = probe("elements").arg(path).run();
   if (r.status != 0) {
     svg.problem = r.err;
     return svg;
@@ -44,17 +47,18 @@ SvgFile readSvg(const std::string& path, const ScratchDir& dir) {
 }
 
 Rendering render(const std::string& svgPath, const std::string& pngPath,
-                 const std::vector<Pixel>& pixels, const ScratchDir& dir) {
+                 const std::vector<Pixel>& pixels, const ScratchDir&) {
   Rendering out;
   const RunResult convert =
-      run("rsvg-convert -f png -o " + quoted(pngPath) + " " + quoted(svgPath), dir);
+      Command(onPath("rsvg-convert")).options("-f png -o").arg(pngPath).arg(svgPath).run();
   if (convert.status != 0) {
     out.problem = "rsvg-convert (Debian package librsvg2-bin): " + convert.err;
     return out;
   }
-  std::string points;
-  for (const Pixel& p : pixels) points += " " + std::to_string(p.x) + "," + std::to_string(p.y);
-  const RunResult r = run(probe() + " pixels " + quoted(pngPath) + points, dir);
+  Command pixelsOf = probe("pixels");
+  pixelsOf.arg(pngPath);
+  for (const Pixel& p : pixels) pixelsOf.arg(std::to_string(p.x) + "," + std::to_string(p.y));
+  const RunResult r = pixelsOf.run();
   if (r.status != 0) {
     out.problem = r.err;
     return out;
@@ -78,4 +82,4 @@ Pixel centreOf(const SvgElement& rect) {
   return Pixel{static_cast<int>(rect.x + rect.width / 2), static_cast<int>(rect.y + rect.height / 2)};
 }
 
-}  // namespace brantor_tools::testing
+}  // namespace brantor_tools::tool_tests

@@ -10,7 +10,7 @@
 
 #include "test_support.h"
 
-namespace brantor_tools::testing {
+namespace brantor_tools::tool_tests {
 
 struct SvgElement {
   std::string tag;
@@ -47,6 +47,6 @@ Rendering render(const std::string& svgPath, const std::string& pngPath,
 // The pixel in the middle of a rect.
 Pixel centreOf(const SvgElement& rect);
 
-}  // namespace brantor_tools::testing
+}  // namespace brantor_tools::tool_tests
 
 #endif  // TESTS_TOOLS_PICTURE_PROBE_H_

@@ -29,8 +29,8 @@ UdiImage faultyDisk() {
   f.missing = {{2, 0, 2}};
   f.extra = {{2, 1, 12}};
   UdiImage image;
-  image.tracks = testing::perfectDisk(l, seededSectors(l, 4), f);
-  for (UdiTrack& t : image.tracks) testing::imitateFalseSync(t);
+  image.tracks = tool_tests::perfectDisk(l, seededSectors(l, 4), f);
+  for (UdiTrack& t : image.tracks) tool_tests::imitateFalseSync(t);
   UdiTrack& lost = image.tracks[2 * 2 + 1];
   for (const UdiRecord& r : findRecords(lost, SyncRule::kOneA1))
     if (!r.isId() && r.sector == 8)

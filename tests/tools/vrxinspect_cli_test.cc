@@ -20,15 +20,20 @@
 namespace brantor_tools {
 namespace {
 
-using testing::quoted;
-using testing::run;
-using testing::RunResult;
-using testing::ScratchDir;
+using tool_tests::Command;
+using tool_tests::RunResult;
+using tool_tests::ScratchDir;
 
-std::string inspect(const std::string& args) { return std::string(VRXINSPECT_BIN) + " " + args; }
+// vrxinspect with `words`, each one word as given.
+RunResult inspect(const std::vector<std::string>& words) {
+  Command command(VRXINSPECT_BIN);
+  for (const std::string& word : words) command.arg(word);
+  return command.run();
+}
 
-RunResult synth(const ScratchDir& dir, const std::string& args, const std::string& name) {
-  return run(std::string(VRXSYNTH_BIN) + " " + args + " -o " + quoted(dir.path(name)), dir);
+// vrxsynth with option text, writing DIR/NAME.
+RunResult synth(const ScratchDir& dir, const std::string& options, const std::string& name) {
+  return Command(VRXSYNTH_BIN).options(options + " -o").arg(dir.path(name)).run();
 }
 
 // A side of random intervals of any length, as an erased or never
@@ -47,15 +52,15 @@ std::vector<uint8_t> noiseRecord(uint32_t sampleRate, uint8_t track, uint32_t in
 
 // Sectors brantor brings back intact with this window ("" for its default).
 int sectorsBack(const ScratchDir& dir, const std::string& layout, const std::string& window) {
-  const std::string w = window.empty() ? "" : " -w " + window;
-  const RunResult b = run(std::string(BRANTOR_BIN) + w + " -O " + quoted(dir.path("disk.udi")) +
-                              " " + quoted(dir.path("disk.vrx")),
-                          dir);
+  const std::string w = window.empty() ? "" : "-w " + window;
+  const RunResult b =
+      Command(BRANTOR_BIN).options(w + " -O").arg(dir.path("disk.udi")).arg(dir.path("disk.vrx")).run();
   if (b.status != 0) return 0;  // e.g. every side decodes to too many bytes
-  const RunResult c = run(std::string(UDIINSPECT_BIN) + " --summary --layout " + layout +
-                              " --compare " + quoted(dir.path("disk.img")) + " " +
-                              quoted(dir.path("disk.udi")),
-                          dir);
+  const RunResult c = Command(UDIINSPECT_BIN)
+                          .options("--summary --layout " + layout + " --compare")
+                          .arg(dir.path("disk.img"))
+                          .arg(dir.path("disk.udi"))
+                          .run();
   const size_t at = c.out.find("compare: ");
   return at == std::string::npos ? -1 : std::atoi(c.out.c_str() + at + 9);
 }
@@ -85,13 +90,16 @@ TEST(VrxInspectCli, RecommendedWindowBringsBackEverySectorAtAnySpeed) {
     ASSERT_TRUE(parseLayout(c.layout, l));
     ScratchDir dir;
     const std::string jitter = l.highDensity ? "20" : "40";
-    const RunResult s = synth(dir,
-                              std::string("--layout ") + c.layout + " --rate 25M --wow 0.5 --jitter " +
-                                  jitter + " --speed " + std::to_string(c.speedPercent) +
-                                  " --write-image " + quoted(dir.path("disk.img")),
-                              "disk.vrx");
+    const RunResult s = Command(VRXSYNTH_BIN)
+                            .options(std::string("--layout ") + c.layout +
+                                     " --rate 25M --wow 0.5 --jitter " + jitter + " --speed " +
+                                     std::to_string(c.speedPercent) + " --write-image")
+                            .arg(dir.path("disk.img"))
+                            .arg("-o")
+                            .arg(dir.path("disk.vrx"))
+                            .run();
     ASSERT_EQ(s.status, 0) << s.err;
-    const RunResult w = run(inspect("--window " + quoted(dir.path("disk.vrx"))), dir);
+    const RunResult w = inspect({"--window", dir.path("disk.vrx")});
     ASSERT_EQ(w.status, 0) << w.err;
     ASSERT_TRUE(std::regex_match(w.out, std::regex("0\\.[0-9]+\n"))) << w.out;
     const std::string recommended = w.out.substr(0, w.out.size() - 1);
@@ -113,9 +121,16 @@ TEST(VrxInspectCli, WindowWorksInACommandSubstitution) {
   ASSERT_EQ(synth(dir, "--layout 2x2x18x512hd --rate 25M --speed -8 --jitter 20", "cap.vrx").status,
             0);
   // Without a window brantor would read this high-density disk with 2 us.
-  const RunResult r = run("cd " + quoted(dir.path(".")) + " && " + BRANTOR_BIN + " -w \"$(" +
-                              VRXINSPECT_BIN + " --window cap.vrx)\" -O disk.udi cap.vrx",
-                          dir);
+  // The one test that needs a shell: the paths go to it as arguments.
+  const RunResult r =
+      Command("/bin/sh")
+          .arg("-c")
+          .arg("cd \"$1\" && \"$2\" -w \"$(\"$3\" --window cap.vrx)\" -O disk.udi cap.vrx")
+          .arg("sh")
+          .arg(dir.path("."))
+          .arg(BRANTOR_BIN)
+          .arg(VRXINSPECT_BIN)
+          .run();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "UDI: Image saved, 2 track(s), 2 side(s).\n");
   EXPECT_EQ(r.err, "");  // not one analyser line
@@ -142,7 +157,7 @@ std::string mixedCapture(const ScratchDir& dir) {
 TEST(VrxInspectCli, ReportNamesTheSidesThatDiffer) {
   ScratchDir dir;
   const std::string capture = mixedCapture(dir);
-  const RunResult r = run(inspect(quoted(capture)), dir);
+  const RunResult r = inspect({capture});
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> expected = {
       "track 0 side 0: 25000000 Hz, 2 revolution(s), ",
@@ -159,7 +174,7 @@ TEST(VrxInspectCli, ReportNamesTheSidesThatDiffer) {
   };
   for (const std::string& line : expected) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
-  const RunResult one = run(inspect("--window --track 2 --side 1 " + quoted(capture)), dir);
+  const RunResult one = inspect({"--window", "--track", "2", "--side", "1", capture});
   EXPECT_EQ(one.out, "0.0000020833\n");
 }
 
@@ -167,22 +182,22 @@ TEST(VrxInspectCli, FailuresAreStatusAndMessage) {
   ScratchDir dir;
   const std::string text = dir.writeFile("notes.txt", std::string("not a capture at all\n"));
   ASSERT_TRUE(writeFile(dir.path("noise.vrx"), noiseRecord(8'000'000, 0, 5'000, 4)));
-  const std::string noisePath = quoted(dir.path("noise.vrx"));
+  const std::string noisePath = dir.path("noise.vrx");
   const struct {
     const char* what;
-    std::string args;
+    std::vector<std::string> args;
     int status;
     const char* err;
   } cases[] = {
-      {"not a capture", quoted(text), 2, "is not a capture brantor reads"},
-      {"no such file", quoted(dir.path("none.vrx")), 2, "cannot open"},
-      {"no side selected", "--track 7 " + noisePath, 2, "matches --track and --side"},
-      {"side 2", "--side 2 " + noisePath, 2, "--side 2: must be 0 to 1"},
-      {"two captures", noisePath + " " + noisePath, 2, "exactly one VRX capture"},
-      {"noise only", "--window " + noisePath, 1, "no window"},
+      {"not a capture", {text}, 2, "is not a capture brantor reads"},
+      {"no such file", {dir.path("none.vrx")}, 2, "cannot open"},
+      {"no side selected", {"--track", "7", noisePath}, 2, "matches --track and --side"},
+      {"side 2", {"--side", "2", noisePath}, 2, "--side 2: must be 0 to 1"},
+      {"two captures", {noisePath, noisePath}, 2, "exactly one VRX capture"},
+      {"noise only", {"--window", noisePath}, 1, "no window"},
   };
   for (const auto& c : cases) {
-    const RunResult r = run(inspect(c.args), dir);
+    const RunResult r = inspect(c.args);
     EXPECT_EQ(r.status, c.status) << c.what;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
     if (c.status == 1) {
@@ -200,11 +215,9 @@ TEST(VrxInspectCli, HistogramShowsPeaksAndBothWindowsBoundaries) {
   ScratchDir dir;
   ASSERT_EQ(synth(dir, "--layout 2x2x9x512 --rate 25M --speed 10 --jitter 40", "cap.vrx").status, 0);
   const std::string svgPath = dir.path("h.svg");
-  const RunResult r = run(inspect("--summary --histogram " + quoted(svgPath) + " " +
-                                  quoted(dir.path("cap.vrx"))),
-                          dir);
+  const RunResult r = inspect({"--summary", "--histogram", svgPath, dir.path("cap.vrx")});
   ASSERT_EQ(r.status, 0) << r.err;
-  const testing::SvgFile svg = testing::readSvg(svgPath, dir);
+  const tool_tests::SvgFile svg = tool_tests::readSvg(svgPath, dir);
   ASSERT_TRUE(svg.wellFormed) << svg.problem;
   const double cellUs = 2.0 / 1.1;
   for (int k = 2; k <= 4; ++k) {
@@ -225,7 +238,7 @@ TEST(VrxInspectCli, HistogramShowsPeaksAndBothWindowsBoundaries) {
 
   // Bars stand at the 3-cell peak, nothing at 1 us.
   const int peak3 = static_cast<int>(x(3 * cellUs));
-  const testing::Rendering png = testing::render(
+  const tool_tests::Rendering png = tool_tests::render(
       svgPath, dir.path("h.png"),
       {{peak3 - 5, 417}, {peak3 + 5, 417}, {static_cast<int>(x(1.0)), 417}}, dir);
   ASSERT_TRUE(png.ok) << png.problem;
@@ -239,16 +252,14 @@ TEST(VrxInspectCli, HistogramShowsPeaksAndBothWindowsBoundaries) {
 TEST(VrxInspectCli, HistogramOfNoiseHasNoRecommendation) {
   ScratchDir dir;
   ASSERT_TRUE(writeFile(dir.path("noise.vrx"), noiseRecord(25'000'000, 0, 20'000, 6)));
-  const RunResult r = run(inspect("--histogram " + quoted(dir.path("h.svg")) + " " +
-                                  quoted(dir.path("noise.vrx"))),
-                          dir);
+  const RunResult r = inspect({"--histogram", dir.path("h.svg"), dir.path("noise.vrx")});
   EXPECT_EQ(r.status, 1);
-  const testing::SvgFile svg = testing::readSvg(dir.path("h.svg"), dir);
+  const tool_tests::SvgFile svg = tool_tests::readSvg(dir.path("h.svg"), dir);
   ASSERT_TRUE(svg.wellFormed) << svg.problem;
   EXPECT_TRUE(svg.byId.count("usual-2.5"));
   EXPECT_FALSE(svg.byId.count("recommended-2.5"));
   EXPECT_FALSE(svg.byId.count("peak-2"));
-  const testing::Rendering png = testing::render(dir.path("h.svg"), dir.path("h.png"), {}, dir);
+  const tool_tests::Rendering png = tool_tests::render(dir.path("h.svg"), dir.path("h.png"), {}, dir);
   ASSERT_TRUE(png.ok) << png.problem;
   EXPECT_EQ(png.width, 900);
 }

@@ -71,6 +71,15 @@ void drawPanelFrame(SvgWriter& svg, const DiskMap& map, const Grid& g, uint32_t 
            "none", {}, "#bbbbbb");
 }
 
+// "t<cylinder>s<side>", the id of a side's cells; built by appending, as
+// GCC 12 warns wrongly about "literal" + a temporary string.
+std::string sideId(const SideMap& side) {
+  std::string id = "t";
+  id += std::to_string(side.cylinder);
+  id += "s";
+  return id += std::to_string(side.side);
+}
+
 void drawSide(SvgWriter& svg, const DiskMap& map, const Grid& g, const SideMap& side) {
   const double x = kLeft + side.cylinder * g.cellWidth;
   const double top = g.panelTop[side.side];
@@ -78,7 +87,7 @@ void drawSide(SvgWriter& svg, const DiskMap& map, const Grid& g, const SideMap& 
   if (side.noData) {
     svg.rect(x, top, g.cellWidth, double(g.rowCount[side.side]) * g.cellHeight, kNoDataColour,
              SvgExtras()
-                 .withId("t" + std::to_string(side.cylinder) + "s" + std::to_string(side.side))
+                 .withId(sideId(side))
                  .withTitle(name + ": no data found"));
     return;
   }
@@ -86,8 +95,7 @@ void drawSide(SvgWriter& svg, const DiskMap& map, const Grid& g, const SideMap& 
     const double y = top + rowOf(map, side.side, sector) * g.cellHeight;
     svg.rect(x, y, g.cellWidth, g.cellHeight, stateColour(state),
              SvgExtras()
-                 .withId("t" + std::to_string(side.cylinder) + "s" + std::to_string(side.side) +
-                         "r" + std::to_string(sector))
+                 .withId(sideId(side) + "r" + std::to_string(sector))
                  .withTitle(name + " sector " + std::to_string(sector) + ": " + stateName(state)),
              "#ffffff");
   }
@@ -100,12 +108,15 @@ size_t totalSectors(const DiskMap& map) {
 }
 
 std::string layoutLine(const DiskMap& map) {
+  // Built by appending: GCC 12 warns wrongly about "literal" + a temporary.
   std::string text = std::to_string(map.cylinders) + " tracks x " +
                      std::to_string(map.sideCount) + " side(s), ";
   text += std::to_string(map.usual[0].size());
   if (map.sideCount == 2 && map.usual[1].size() != map.usual[0].size())
-    text += "/" + std::to_string(map.usual[1].size());
-  return text + " sectors of " + std::to_string(128u << (map.sizeCode & 7)) + " bytes";
+    (text += "/") += std::to_string(map.usual[1].size());
+  text += " sectors of ";
+  text += std::to_string(128u << (map.sizeCode & 7));
+  return text += " bytes";
 }
 
 std::string countsLine(const DiskMap& map) {

@@ -20,7 +20,9 @@ std::string percent(double fraction, int decimals = 1) {
 }
 
 std::string signedPercent(double fraction) {
-  return (fraction >= 0 ? "+" : "") + percent(fraction, 2);
+  // Appended rather than "+" + ...: GCC 12 warns wrongly about that form.
+  std::string text = fraction >= 0 ? "+" : "";
+  return text += percent(fraction, 2);
 }
 
 std::string micros(double seconds, int decimals = 3) {
