@@ -1,6 +1,7 @@
 // libFuzzer target for the MFM decoder: any capture and any bit window must
 // convert and decode within the storage cap, and converting one revolution
-// only must decode it exactly as a full conversion does.
+// only, packed or kept as intervals, must decode it exactly as a full
+// conversion does.
 //
 // Input: 4 bytes bit window (float bits, little-endian), 4 bytes sample
 // rate, 1 byte revolution count (taken modulo 6), 2 bytes per revolution
@@ -88,6 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto actual = one.decode(revolution);
   check((expected == nullptr) == (actual == nullptr));
   if (expected != nullptr && revolution != 0) check(sameTrack(*expected, *actual));
+
+  // Kept as intervals and framed from them: the same counts and decode.
+  MfmDecoder viaIntervals;
+  viaIntervals.convertFlux(&track, window, revolution, MfmDecoder::Keeping::kIntervals);
+  check(viaIntervals.revolutionCells == one.revolutionCells);
+  const auto framed = viaIntervals.decode(revolution);
+  check((framed == nullptr) == (actual == nullptr));
+  if (actual != nullptr) check(sameTrack(*framed, *actual));
 
   // The framing agrees with a plain cell-by-cell one. Only the kept
   // revolution is stored, from the first byte on.

@@ -79,7 +79,8 @@ uint64_t MfmDecoder::cellCount(float cellsPerTick, uint8_t ticks) {
   return static_cast<uint64_t>(cells + 0.5L);
 }
 
-void MfmDecoder::convertFlux(const FluxTrack* track, float bitWindow, uint8_t keepRevolution) {
+void MfmDecoder::convertFlux(const FluxTrack* track, float bitWindow, uint8_t keepRevolution,
+                             Keeping keeping) {
   if (track == nullptr) return;
   resetStream(keepRevolution);
   const std::vector<uint32_t>& lengths = track->revolutionLengths;
@@ -92,11 +93,15 @@ void MfmDecoder::convertFlux(const FluxTrack* track, float bitWindow, uint8_t ke
     return;
   }
   const CellCounts counts = countsAt(cellsPerTick(track->sampleRate, bitWindow));
+  const bool asIntervals = keeping == Keeping::kIntervals && keepRevolution != 0 &&
+                           counts.longest <= kMostCellsFromIntervals;
   const uint8_t* next = track->intervals.data();
   for (size_t i = 0; i < lengths.size(); ++i) {
     const size_t revolution = i + 1;
     const bool store = keepRevolution == 0 || keepRevolution == revolution;
-    if (!store && counts.summable) {
+    if (store && asIntervals) {
+      keepIntervals(counts, next, lengths[i]);
+    } else if (!store && counts.summable) {
       countStretch(counts, next, lengths[i]);
     } else {
       convertStretch(counts, next, lengths[i], store);
@@ -117,10 +122,12 @@ void MfmDecoder::convertFlux(const FluxTrack* track, float bitWindow, uint8_t ke
 MfmDecoder::CellCounts MfmDecoder::countsAt(float cellsPerTick) {
   CellCounts counts;
   counts.longestShort = 1;
+  counts.longest = 0;
   counts.summable = true;
   for (unsigned ticks = 0; ticks < 256; ++ticks) {
     const uint64_t cells = cellCount(cellsPerTick, static_cast<uint8_t>(ticks));
     counts.cells[ticks] = cells;
+    counts.longest = std::max(counts.longest, cells);
     if (cells <= 32 && cells > counts.longestShort) {
       counts.longestShort = static_cast<uint32_t>(cells);
     }
@@ -236,15 +243,14 @@ void MfmDecoder::countStretch(const CellCounts& counts, const uint8_t* intervals
                               uint32_t length) {
   storing_ = false;
   kept_.push_back(KeptStretch{static_cast<uint32_t>(cellBytes.size()), 0});
-  // Two sums, so that the additions of neighbouring intervals overlap.
-  uint64_t even = 0, odd = 0;
+  // Four sums, so that the additions of neighbouring intervals overlap.
+  uint64_t sums[4] = {0, 0, 0, 0};
   uint32_t i = 0;
-  for (; i + 2 <= length; i += 2) {
-    even += counts.cells[intervals[i]];
-    odd += counts.cells[intervals[i + 1]];
+  for (; i + 8 <= length; i += 8) {
+    for (uint32_t k = 0; k < 8; ++k) sums[k % 4] += counts.cells[intervals[i + k]];
   }
-  if (i < length) even += counts.cells[intervals[i]];
-  const uint64_t sum = even + odd;
+  for (; i < length; ++i) sums[0] += counts.cells[intervals[i]];
+  const uint64_t sum = sums[0] + sums[1] + sums[2] + sums[3];
   const uint64_t total = pendingCells + sum;
   const uint32_t pending = static_cast<uint32_t>(total % kCellsPerByte);
   // The last intervals that hold the pending cells; when the whole stretch
@@ -261,6 +267,29 @@ void MfmDecoder::countStretch(const CellCounts& counts, const uint8_t* intervals
   cellRegister = cells & ((1u << pending) - 1);
   pendingCells = pending;
   packedCells = saturatingAdd(packedCells, total - pending);
+}
+
+// The kept revolution as its intervals: counted like a stretch that is
+// only counted, with the cells it carries in and where its intervals lie set
+// aside for decode, which frames no more than the cells a packed stretch
+// would keep. REQUIRES: every count is at most kMostCellsFromIntervals.
+void MfmDecoder::keepIntervals(const CellCounts& counts, const uint8_t* intervals,
+                               uint32_t length) {
+  const uint32_t carriedCells = pendingCells;
+  const uint32_t carriedRegister = cellRegister;
+  countStretch(counts, intervals, length);
+  KeptStretch& stretch = kept_.back();
+  stretch.intervals = intervals;
+  stretch.intervalCount = length;
+  stretch.carriedCells = carriedCells;
+  stretch.carriedRegister = carriedRegister;
+  for (unsigned ticks = 0; ticks < 256; ++ticks) {
+    const uint32_t cells = static_cast<uint32_t>(counts.cells[ticks]);
+    intervalCells_[ticks] = static_cast<uint8_t>(cells);
+    intervalFirstCells_[ticks] = static_cast<uint16_t>((1u << cells) >> 1);
+  }
+  // Kept: closeStretch records its cells up to the cap.
+  storing_ = true;
 }
 
 // Ends the stretch being converted and returns its count. The pending cells

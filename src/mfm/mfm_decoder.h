@@ -12,6 +12,11 @@
 // UDI block can hold, so no stretch that can be written loses a cell. The
 // counts in `revolutionCells` and the cells carried from one revolution into
 // the next stay exact whatever is kept.
+//
+// A conversion may instead keep the one revolution it is asked for as its
+// intervals (Keeping::kIntervals): decode then builds that revolution's
+// cells from the intervals as it frames them, with the same counts, the same
+// cells carried in and the same cap, and nothing is packed.
 
 #ifndef MFM_MFM_DECODER_H_
 #define MFM_MFM_DECODER_H_
@@ -45,6 +50,16 @@ class MfmDecoder {
   // Cells kept of one revolution or of the tail; see the file comment.
   static constexpr uint32_t kMaxStretchCells = 16u * 65536u;
 
+  // How convertFlux keeps the revolution it is asked to keep.
+  enum class Keeping {
+    kPacked,     // its cells packed into cellBytes
+    kIntervals,  // a view of its intervals, framed by decode without packing
+  };
+  // The longest interval, in cells, that framing from intervals takes: two
+  // of them fit the 64-bit register beside 32 cells not yet framed. A
+  // window so small that some interval is longer keeps the cells packed.
+  static constexpr uint32_t kMostCellsFromIntervals = 16;
+
   // 1 / sampleRate / bitWindow in extended precision, rounded to float.
   // Infinite when the quotient exceeds the float range.
   static float cellsPerTick(uint32_t sampleRate, float bitWindow);
@@ -62,7 +77,12 @@ class MfmDecoder {
   // is all that decode(r) needs: `revolutionCells` then holds the counts of
   // revolutions 1 to r, `tailCells` is 0, and when the track has fewer than
   // r revolutions nothing is converted at all. Replaces any earlier stream.
-  void convertFlux(const FluxTrack* track, float bitWindow, uint8_t keepRevolution = 0);
+  // `keeping` kIntervals (with r >= 1) keeps revolution r as a view of its
+  // intervals, when none is longer than kMostCellsFromIntervals cells:
+  // `cellBytes` then holds only the final byte, and the track's intervals
+  // must stay valid until the last decode.
+  void convertFlux(const FluxTrack* track, float bitWindow, uint8_t keepRevolution = 0,
+                   Keeping keeping = Keeping::kPacked);
 
   // Frames the cells of `revolution` (1 to 255; 0: the whole stream) into
   // bytes, sync marks and records. Null when the revolution does not exist,
@@ -94,20 +114,31 @@ class MfmDecoder {
   uint32_t tailCells = 0;
 
  private:
-  // Where the kept cells of one revolution (or the tail) lie in cellBytes.
+  // Where the kept cells of one revolution (or the tail) lie in cellBytes,
+  // or, kept as intervals, where they come from.
   struct KeptStretch {
     uint32_t firstByte = 0;
     uint32_t cells = 0;  // <= kMaxStretchCells, a multiple of 8
+    const uint8_t* intervals = nullptr;  // kept as intervals: its first interval
+    uint32_t intervalCount = 0;
+    uint32_t carriedCells = 0;     // cells carried in from the revolution before, 0..7
+    uint32_t carriedRegister = 0;  // those cells, the newest in bit 0
   };
   std::vector<KeptStretch> kept_;  // one per revolution, then one for the tail
   uint8_t keepRevolution_ = 0;
   bool storing_ = false;  // whether the stretch being converted is kept
+  // For a revolution kept as intervals, the cells of each interval length,
+  // and the same cells as bits: a 1 and then zeros, the 1 in bit count - 1
+  // (none for a count of 0).
+  uint8_t intervalCells_[256] = {};
+  uint16_t intervalFirstCells_[256] = {};
 
   // The cells of each of the 256 interval lengths at one scale, and what
   // the fast paths need to know of them.
   struct CellCounts {
     uint64_t cells[256];
     uint32_t longestShort;  // the longest count of 32 cells or fewer (at least 1)
+    uint64_t longest;       // the longest count of all
     bool summable;          // no count so large that summing a stretch could wrap
   };
 
@@ -120,6 +151,7 @@ class MfmDecoder {
   uint32_t packShortIntervals(const CellCounts& counts, const uint8_t* intervals,
                               uint32_t length);
   void countStretch(const CellCounts& counts, const uint8_t* intervals, uint32_t length);
+  void keepIntervals(const CellCounts& counts, const uint8_t* intervals, uint32_t length);
   uint32_t closeStretch();
   void packInterval(uint64_t cells);
   void packByte(uint8_t cells);
@@ -128,11 +160,16 @@ class MfmDecoder {
 
   // Framing (mfm_framer.cc).
   bool keptStretchOf(uint8_t revolution, KeptStretch& stretch) const;
+  // Framing reads its cells through a source: packed cells, or intervals.
   struct Framer;
-  void frameStretch(const KeptStretch& stretch, DecodedTrack& out);
-  bool frameRecordData(Framer& framer, DecodedTrack& out);
-  bool frameWhole(Framer& framer, DecodedTrack& out);
-  void frameCell(Framer& framer, DecodedTrack& out);
+  template <class Cells>
+  void frameStretch(Cells& cells, uint32_t cellCount, DecodedTrack& out);
+  template <class Cells>
+  bool frameRecordData(Cells& cells, Framer& framer, DecodedTrack& out);
+  template <class Cells>
+  bool frameWhole(Cells& cells, Framer& framer, DecodedTrack& out);
+  template <class Cells>
+  void frameCell(Cells& cells, Framer& framer, DecodedTrack& out);
   void emitByte(uint8_t byte, bool atSync, int32_t& recordBytesLeft, int32_t windowStart,
                 DecodedTrack& out);
 

@@ -23,23 +23,140 @@ constexpr uint32_t kCellsPerFrame = 16;
 // windowStart trails the cell being read by the width of the window less one.
 constexpr int32_t kWindowLag = 15;
 
-// The 16 cells from cell `c` on, the earliest in bit 15.
-// REQUIRES: c + 16 <= 8 * byteCount.
-uint16_t framedCells(const uint8_t* cells, uint32_t byteCount, uint32_t c) {
-  const uint32_t at = c >> 3;
-  const uint32_t third = at + 2 < byteCount ? cells[at + 2] : 0u;
-  const uint32_t bits = uint32_t{cells[at]} << 16 | uint32_t{cells[at + 1]} << 8 | third;
-  return static_cast<uint16_t>(bits >> (8 - (c & 7)));
-}
+// The data cells of a byte of cells (bits 6, 4, 2, 0) as four bits.
+constexpr auto kDataCells = [] {
+  std::array<uint8_t, 256> table{};
+  for (unsigned cells = 0; cells < 256; ++cells) {
+    for (int bit = 3; bit >= 0; --bit) table[cells] = static_cast<uint8_t>(table[cells] << 1 | ((cells >> (2 * bit)) & 1));
+  }
+  return table;
+}();
 
 // The data cells of a frame (bits 14, 12, ... 0) as a byte, earliest first.
 uint8_t dataCellsOf(uint16_t frame) {
-  uint32_t x = frame & 0x5555u;
-  x = (x | (x >> 1)) & 0x3333u;
-  x = (x | (x >> 2)) & 0x0F0Fu;
-  x = (x | (x >> 4)) & 0x00FFu;
-  return static_cast<uint8_t>(x);
+  return static_cast<uint8_t>(kDataCells[frame >> 8] << 4 | kDataCells[frame & 0xFF]);
 }
+
+// The cells of a stretch packed eight to a byte, the earliest in bit 7.
+class PackedCells {
+ public:
+  PackedCells(const uint8_t* cells, uint32_t byteCount) : cells_(cells), byteCount_(byteCount) {}
+
+  // The 16 cells from cell `c` on, the earliest in bit 15.
+  // REQUIRES: c + 16 <= 8 * byteCount.
+  uint16_t peekFrame(uint32_t c) const {
+    const uint32_t at = c >> 3;
+    const uint32_t third = at + 2 < byteCount_ ? cells_[at + 2] : 0u;
+    const uint32_t bits = uint32_t{cells_[at]} << 16 | uint32_t{cells_[at + 1]} << 8 | third;
+    return static_cast<uint16_t>(bits >> (8 - (c & 7)));
+  }
+  uint16_t takeFrame(uint32_t c) { return peekFrame(c); }
+  uint32_t takeCell(uint32_t c) { return (cells_[c >> 3] >> (7 - (c & 7))) & 1u; }
+
+  // The data cells of the `n` frames from cell `c` on, into `out`; returns
+  // the last frame.
+  uint16_t takeDataBytes(uint32_t c, uint32_t n, uint8_t* out) {
+    uint16_t frame = 0;
+    for (uint32_t k = 0; k < n; ++k, c += 16) {
+      frame = peekFrame(c);
+      out[k] = dataCellsOf(frame);
+    }
+    return frame;
+  }
+
+ private:
+  const uint8_t* cells_;
+  uint32_t byteCount_;
+};
+
+// The cells of a stretch kept as intervals, built as they are framed: each
+// interval of n cells is a 1 and n - 1 zeros. The cells not yet framed are
+// the low `ready_` bits of a 64-bit register, the earliest highest; the
+// position arguments are those of PackedCells and go unused, as the cells
+// are taken in order.
+class IntervalCells {
+ public:
+  // `cellsOf` and `firstCellsOf`: an interval's cells as a count and as
+  // bits, by its length in ticks.
+  IntervalCells(const uint8_t* intervals, uint32_t count, const uint8_t* cellsOf,
+                const uint16_t* firstCellsOf, uint32_t carriedRegister, uint32_t carriedCells)
+      : next_(intervals), end_(intervals + count), tables_{cellsOf, firstCellsOf},
+        register_(carriedRegister), ready_(carriedCells) {}
+
+  // REQUIRES, like PackedCells: the stretch holds the cells asked for.
+  uint16_t peekFrame(uint32_t) {
+    if (ready_ < kFrame) refill();
+    return static_cast<uint16_t>(register_ >> (ready_ - kFrame));
+  }
+  uint16_t takeFrame(uint32_t c) {
+    const uint16_t frame = peekFrame(c);
+    ready_ -= kFrame;
+    return frame;
+  }
+  uint32_t takeCell(uint32_t) {
+    if (ready_ == 0) refill();
+    --ready_;
+    return static_cast<uint32_t>(register_ >> ready_) & 1u;
+  }
+
+  // As PackedCells::takeDataBytes. The state is worked on in locals: the
+  // byte stores could otherwise alias it and force it out of registers.
+  uint16_t takeDataBytes(uint32_t, uint32_t n, uint8_t* out) {
+    const uint8_t* next = next_;
+    uint64_t cells = register_;
+    uint32_t ready = ready_;
+    uint16_t frame = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+      if (ready < kFrame) refill(next, end_, tables_, cells, ready);
+      ready -= kFrame;
+      frame = static_cast<uint16_t>(cells >> ready);
+      out[k] = dataCellsOf(frame);
+    }
+    next_ = next;
+    register_ = cells;
+    ready_ = ready;
+    return frame;
+  }
+
+ private:
+  static constexpr uint32_t kFrame = 16;
+  // Intervals are added while no more than this many cells are ready: two
+  // of at most kMostCellsFromIntervals cells then fill the register at most.
+  static constexpr uint32_t kRefillBelow = 64 - 2 * MfmDecoder::kMostCellsFromIntervals;
+
+  struct Tables {
+    const uint8_t* cellsOf;
+    const uint16_t* firstCellsOf;
+  };
+
+  void refill() { refill(next_, end_, tables_, register_, ready_); }
+
+  static void refill(const uint8_t*& next, const uint8_t* end, Tables tables, uint64_t& cells,
+                     uint32_t& ready) {
+    // Two intervals a step, their cells put together before the register
+    // takes them; bits shifted out above the ready cells were framed.
+    while (ready <= kRefillBelow && next + 1 < end) {
+      const uint32_t first = tables.cellsOf[next[0]];
+      const uint32_t second = tables.cellsOf[next[1]];
+      const uint64_t both =
+          uint64_t{tables.firstCellsOf[next[0]]} << second | tables.firstCellsOf[next[1]];
+      next += 2;
+      cells = cells << (first + second) | both;
+      ready += first + second;
+    }
+    if (ready <= kRefillBelow && next != end) {
+      cells = cells << tables.cellsOf[*next] | tables.firstCellsOf[*next];
+      ready += tables.cellsOf[*next];
+      ++next;
+    }
+  }
+
+  const uint8_t* next_;
+  const uint8_t* end_;
+  Tables tables_;
+  uint64_t register_;
+  uint32_t ready_;
+};
 
 // Whether a sync pattern ends at one of the 16 cells of `frame`, given the
 // 16 cells before it. Every window that ends there holds all of the
@@ -71,7 +188,14 @@ std::unique_ptr<DecodedTrack> MfmDecoder::decode(uint8_t revolution) {
   KeptStretch stretch;
   if (!keptStretchOf(revolution, stretch)) return nullptr;
   auto out = std::make_unique<DecodedTrack>();
-  frameStretch(stretch, *out);
+  if (stretch.intervals != nullptr) {
+    IntervalCells cells(stretch.intervals, stretch.intervalCount, intervalCells_,
+                        intervalFirstCells_, stretch.carriedRegister, stretch.carriedCells);
+    frameStretch(cells, stretch.cells, *out);
+  } else {
+    PackedCells cells(cellBytes.data() + stretch.firstByte, stretch.cells / 8);
+    frameStretch(cells, stretch.cells / 8 * 8, *out);
+  }
   return out;
 }
 
@@ -97,8 +221,6 @@ bool MfmDecoder::keptStretchOf(uint8_t revolution, KeptStretch& stretch) const {
 
 // Where framing stands in a stretch of cells.
 struct MfmDecoder::Framer {
-  const uint8_t* cells;
-  uint32_t byteCount;
   uint32_t cellCount;
   uint32_t next = 0;           // the next cell to read
   uint16_t syncWindow = 0;     // the last 16 cells read, the newest in bit 0
@@ -109,33 +231,34 @@ struct MfmDecoder::Framer {
   bool atWholeFrame() const { return frameCells == 0 && next + kCellsPerFrame <= cellCount; }
 };
 
-void MfmDecoder::frameStretch(const KeptStretch& stretch, DecodedTrack& out) {
-  Framer framer{cellBytes.data() + stretch.firstByte, stretch.cells / 8, stretch.cells / 8 * 8};
+template <class Cells>
+void MfmDecoder::frameStretch(Cells& cells, uint32_t cellCount, DecodedTrack& out) {
+  Framer framer{cellCount};
   // Room for a whole track of bytes and marks up front: growing the arrays
   // would touch fresh memory twice.
   out.bytes.reserve(framer.cellCount / kCellsPerFrame + 1);
   while (framer.next < framer.cellCount) {
     // Whole frames where no sync can end in them: what frameCell would do
     // cell by cell, in a few operations.
-    if (framer.atWholeFrame() && (frameRecordData(framer, out) || frameWhole(framer, out))) {
+    if (framer.atWholeFrame() &&
+        (frameRecordData(cells, framer, out) || frameWhole(cells, framer, out))) {
       continue;
     }
-    frameCell(framer, out);
+    frameCell(cells, framer, out);
   }
 }
 
 // Inside a record's data no sync counts and no byte but the last two
 // changes the parser's state: those bytes are framed and taken in bulk.
-bool MfmDecoder::frameRecordData(Framer& framer, DecodedTrack& out) {
+template <class Cells>
+bool MfmDecoder::frameRecordData(Cells& cells, Framer& framer, DecodedTrack& out) {
   const uint32_t dataBytes =
       recordDataAhead((framer.cellCount - framer.next) / kCellsPerFrame);
   if (dataBytes < 2) return false;
   const size_t first = out.bytes.size();
   out.bytes.resize(first + dataBytes);
-  for (uint32_t k = 0; k < dataBytes; ++k, framer.next += kCellsPerFrame) {
-    framer.syncWindow = framedCells(framer.cells, framer.byteCount, framer.next);
-    out.bytes[first + k] = dataCellsOf(framer.syncWindow);
-  }
+  framer.syncWindow = cells.takeDataBytes(framer.next, dataBytes, &out.bytes[first]);
+  framer.next += dataBytes * kCellsPerFrame;
   framer.dataByte = out.bytes.back();
   framer.recordBytesLeft -= static_cast<int32_t>(dataBytes);
   readDataBytes(&out.bytes[first], dataBytes);
@@ -143,9 +266,11 @@ bool MfmDecoder::frameRecordData(Framer& framer, DecodedTrack& out) {
 }
 
 // One whole frame, unless a sync can end inside it.
-bool MfmDecoder::frameWhole(Framer& framer, DecodedTrack& out) {
-  const uint16_t frame = framedCells(framer.cells, framer.byteCount, framer.next);
+template <class Cells>
+bool MfmDecoder::frameWhole(Cells& cells, Framer& framer, DecodedTrack& out) {
+  const uint16_t frame = cells.peekFrame(framer.next);
   if (framer.recordBytesLeft <= 0 && syncEndsIn(framer.syncWindow, frame)) return false;
+  cells.takeFrame(framer.next);
   framer.syncWindow = frame;
   framer.dataByte = dataCellsOf(frame);
   emitByte(framer.dataByte, false, framer.recordBytesLeft, static_cast<int32_t>(framer.next), out);
@@ -153,9 +278,10 @@ bool MfmDecoder::frameWhole(Framer& framer, DecodedTrack& out) {
   return true;
 }
 
-void MfmDecoder::frameCell(Framer& framer, DecodedTrack& out) {
+template <class Cells>
+void MfmDecoder::frameCell(Cells& cells, Framer& framer, DecodedTrack& out) {
   const uint32_t c = framer.next++;
-  const uint32_t cell = (framer.cells[c >> 3] >> (7 - (c & 7))) & 1u;
+  const uint32_t cell = cells.takeCell(c);
   framer.syncWindow = static_cast<uint16_t>((framer.syncWindow << 1) | cell);
   // Clock and data cells alternate; the frame's 2nd, 4th, ... 16th are data.
   if (framer.frameCells & 1u) framer.dataByte = static_cast<uint8_t>((framer.dataByte << 1) | cell);

@@ -114,7 +114,7 @@ UDI_Saver::Conversion UDI_Saver::convertTrack(const TrackTable& tracks, uint8_t 
   const FluxTrack* flux = tracks.find(track, side);
   assert(flux != nullptr);
   MfmDecoder decoder;
-  decoder.convertFlux(flux, bitWindow, revolution);
+  decoder.convertFlux(flux, bitWindow, revolution, MfmDecoder::Keeping::kIntervals);
   std::unique_ptr<DecodedTrack> decoded = decoder.decode(revolution);
   if (!decoded) return Conversion::kNoSuchRevolution;
   // A longer side fits neither the length field nor the 16-bit mark offsets.

@@ -197,6 +197,15 @@ TEST(BoundedStreamTest, KeepingOneRevolutionDecodesItAsAFullConversionDoes) {
       const auto actual = kept.decode(r);
       ASSERT_EQ(actual == nullptr, expected == nullptr);
       if (expected != nullptr) mfm_test::expectSameTrack(*actual, *expected);
+      // Kept as intervals, and framed from them: the same counts and the
+      // same decode, with nothing packed but the final byte.
+      MfmDecoder viaIntervals;
+      viaIntervals.convertFlux(&c.track, kWindow, r, MfmDecoder::Keeping::kIntervals);
+      const auto framed = viaIntervals.decode(r);
+      ASSERT_EQ(framed == nullptr, expected == nullptr);
+      if (expected != nullptr) mfm_test::expectSameTrack(*framed, *expected);
+      EXPECT_EQ(viaIntervals.revolutionCells, kept.revolutionCells);
+      EXPECT_EQ(viaIntervals.cellBytes, std::vector<uint8_t>{kept.cellBytes.back()});
       if (r > count) {
         EXPECT_TRUE(kept.revolutionCells.empty());
         EXPECT_EQ(kept.cellBytes, std::vector<uint8_t>{0x00});

@@ -179,6 +179,28 @@ ModelStream modelStream(const FluxTrack& track, float window) {
   return model;
 }
 
+// Revolution r kept as intervals against the same revolution packed: the
+// same counts and the same decode; only the final byte is packed, unless
+// the window makes some interval too long to be framed from intervals.
+void expectKeptAsIntervals(const FluxTrack& track, float window, uint8_t r,
+                           MfmDecoder& packed) {
+  SCOPED_TRACE("kept as intervals, revolution " + std::to_string(r));
+  MfmDecoder viaIntervals;
+  viaIntervals.convertFlux(&track, window, r, MfmDecoder::Keeping::kIntervals);
+  EXPECT_EQ(viaIntervals.revolutionCells, packed.revolutionCells);
+  const float scale = MfmDecoder::cellsPerTick(track.sampleRate, window);
+  if (MfmDecoder::cellCount(scale, 255) <= MfmDecoder::kMostCellsFromIntervals) {
+    EXPECT_EQ(viaIntervals.cellBytes, std::vector<uint8_t>{packed.cellBytes.back()});
+  } else {
+    EXPECT_EQ(viaIntervals.cellBytes, packed.cellBytes);
+  }
+  const auto expected = packed.decode(r);
+  const auto actual = viaIntervals.decode(r);
+  ASSERT_NE(expected, nullptr);
+  ASSERT_NE(actual, nullptr);
+  mfm_test::expectSameTrack(*actual, *expected);
+}
+
 TEST(ConvertFluxTest, MatchesCellByCellModelOnRandomCaptures) {
   std::mt19937 random(12345);
   const float windows[] = {2e-6f, 1e-6f, 3.3e-7f, 5e-5f};
@@ -210,6 +232,7 @@ TEST(ConvertFluxTest, MatchesCellByCellModelOnRandomCaptures) {
       EXPECT_EQ(one.revolutionCells,
                 std::vector<uint32_t>(model.revolutionCells.begin(),
                                       model.revolutionCells.begin() + static_cast<std::ptrdiff_t>(r)));
+      expectKeptAsIntervals(track, window, static_cast<uint8_t>(r), one);
     }
   }
 }
@@ -244,6 +267,7 @@ TEST(ConvertFluxTest, MatchesCellByCellModelAcrossLongRuns) {
       MfmDecoder one;
       one.convertFlux(&track, window, static_cast<uint8_t>(r));
       EXPECT_EQ(one.cellBytes, model.keptBytes(r)) << "revolution " << r;
+      expectKeptAsIntervals(track, window, static_cast<uint8_t>(r), one);
     }
   }
 }
