@@ -8,6 +8,10 @@
 #include <limits>
 #include <numeric>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "mfm/mfm_decoder.h"
 
 namespace {
@@ -37,6 +41,43 @@ constexpr uint32_t kCellsPerByte = 8;
 
 // Counts no larger than this can be summed over any stretch without wrapping.
 constexpr uint64_t kSummableCount = uint64_t{1} << 20;
+
+// How many thresholds the intervals reach, all added up: sixteen intervals
+// a step where the processor has SSE2, each byte lane counting how many it
+// reached until the lanes are summed, before any can pass 255.
+uint64_t thresholdsReached(const uint8_t* intervals, uint32_t length, const uint8_t* thresholds,
+                           uint32_t thresholdCount) {
+  uint64_t sum = 0;
+  uint32_t i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+  if (thresholdCount == 0) return 0;
+  __m128i limits[16];
+  for (uint32_t k = 0; k < thresholdCount && k < 16; ++k) {
+    limits[k] = _mm_set1_epi8(static_cast<char>(thresholds[k]));
+  }
+  const uint32_t stepsPerSum = 255 / thresholdCount;
+  const __m128i zero = _mm_setzero_si128();
+  while (length - i >= 16) {
+    __m128i lanes = zero;
+    for (uint32_t step = 0; step < stepsPerSum && length - i >= 16; ++step, i += 16) {
+      const __m128i ticks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(intervals + i));
+      for (uint32_t k = 0; k < thresholdCount; ++k) {
+        // ticks >= limit exactly where the larger of the two is the ticks;
+        // a lane that reached it gains 1 (the comparison gives -1).
+        const __m128i reached = _mm_cmpeq_epi8(_mm_max_epu8(ticks, limits[k]), ticks);
+        lanes = _mm_sub_epi8(lanes, reached);
+      }
+    }
+    const __m128i halves = _mm_sad_epu8(lanes, zero);
+    sum += static_cast<uint64_t>(_mm_cvtsi128_si64(halves)) +
+           static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
+  }
+#endif
+  for (; i < length; ++i) {
+    for (uint32_t k = 0; k < thresholdCount; ++k) sum += intervals[i] >= thresholds[k];
+  }
+  return sum;
+}
 
 uint64_t saturatingAdd(uint64_t a, uint64_t b) {
   return a > kMaxPackedCells - b ? kMaxPackedCells : a + b;
@@ -124,9 +165,15 @@ MfmDecoder::CellCounts MfmDecoder::countsAt(float cellsPerTick) {
   counts.longestShort = 1;
   counts.longest = 0;
   counts.summable = true;
+  counts.byThresholds = true;
   for (unsigned ticks = 0; ticks < 256; ++ticks) {
     const uint64_t cells = cellCount(cellsPerTick, static_cast<uint8_t>(ticks));
     counts.cells[ticks] = cells;
+    if (cells < counts.longest) counts.byThresholds = false;
+    // The ticks at which the count first reaches each count up to this one.
+    for (uint64_t k = counts.longest + 1; k <= cells && k <= CellCounts::kMostThresholds; ++k) {
+      counts.thresholds[k - 1] = static_cast<uint8_t>(ticks);
+    }
     counts.longest = std::max(counts.longest, cells);
     if (cells <= 32 && cells > counts.longestShort) {
       counts.longestShort = static_cast<uint32_t>(cells);
@@ -134,6 +181,7 @@ MfmDecoder::CellCounts MfmDecoder::countsAt(float cellsPerTick) {
     // Sums of up to 2^32 such counts cannot wrap.
     if (cells > kSummableCount) counts.summable = false;
   }
+  if (counts.longest > CellCounts::kMostThresholds) counts.byThresholds = false;
   return counts;
 }
 
@@ -243,14 +291,7 @@ void MfmDecoder::countStretch(const CellCounts& counts, const uint8_t* intervals
                               uint32_t length) {
   storing_ = false;
   kept_.push_back(KeptStretch{static_cast<uint32_t>(cellBytes.size()), 0});
-  // Four sums, so that the additions of neighbouring intervals overlap.
-  uint64_t sums[4] = {0, 0, 0, 0};
-  uint32_t i = 0;
-  for (; i + 8 <= length; i += 8) {
-    for (uint32_t k = 0; k < 8; ++k) sums[k % 4] += counts.cells[intervals[i + k]];
-  }
-  for (; i < length; ++i) sums[0] += counts.cells[intervals[i]];
-  const uint64_t sum = sums[0] + sums[1] + sums[2] + sums[3];
+  const uint64_t sum = sumOfCounts(counts, intervals, length);
   const uint64_t total = pendingCells + sum;
   const uint32_t pending = static_cast<uint32_t>(total % kCellsPerByte);
   // The last intervals that hold the pending cells; when the whole stretch
@@ -290,6 +331,23 @@ void MfmDecoder::keepIntervals(const CellCounts& counts, const uint8_t* interval
   }
   // Kept: closeStretch records its cells up to the cap.
   storing_ = true;
+}
+
+// The cells of `length` intervals. REQUIRES: counts.summable.
+uint64_t MfmDecoder::sumOfCounts(const CellCounts& counts, const uint8_t* intervals,
+                                 uint32_t length) {
+  if (counts.byThresholds) {
+    return thresholdsReached(intervals, length, counts.thresholds,
+                             static_cast<uint32_t>(counts.longest));
+  }
+  // Four sums, so that the additions of neighbouring intervals overlap.
+  uint64_t sums[4] = {0, 0, 0, 0};
+  uint32_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    for (uint32_t k = 0; k < 8; ++k) sums[k % 4] += counts.cells[intervals[i + k]];
+  }
+  for (; i < length; ++i) sums[0] += counts.cells[intervals[i]];
+  return sums[0] + sums[1] + sums[2] + sums[3];
 }
 
 // Ends the stretch being converted and returns its count. The pending cells

@@ -140,6 +140,12 @@ class MfmDecoder {
     uint32_t longestShort;  // the longest count of 32 cells or fewer (at least 1)
     uint64_t longest;       // the longest count of all
     bool summable;          // no count so large that summing a stretch could wrap
+    // Counts never fall as the ticks grow, so a count is how many of these
+    // thresholds the ticks reach: entry k - 1 is the fewest ticks that make
+    // k cells. Set up when the longest count is at most kMostThresholds.
+    static constexpr uint32_t kMostThresholds = 16;
+    bool byThresholds;
+    uint8_t thresholds[kMostThresholds];
   };
 
   // Conversion (flux_to_cells.cc).
@@ -151,6 +157,8 @@ class MfmDecoder {
   uint32_t packShortIntervals(const CellCounts& counts, const uint8_t* intervals,
                               uint32_t length);
   void countStretch(const CellCounts& counts, const uint8_t* intervals, uint32_t length);
+  static uint64_t sumOfCounts(const CellCounts& counts, const uint8_t* intervals,
+                              uint32_t length);
   void keepIntervals(const CellCounts& counts, const uint8_t* intervals, uint32_t length);
   uint32_t closeStretch();
   void packInterval(uint64_t cells);
