@@ -175,6 +175,8 @@ class MfmDecoder {
   template <class Cells>
   bool frameRecordData(Cells& cells, Framer& framer, DecodedTrack& out);
   template <class Cells>
+  bool frameGap(Cells& cells, Framer& framer, DecodedTrack& out);
+  template <class Cells>
   bool frameWhole(Cells& cells, Framer& framer, DecodedTrack& out);
   template <class Cells>
   void frameCell(Cells& cells, Framer& framer, DecodedTrack& out);
@@ -187,6 +189,8 @@ class MfmDecoder {
                        int32_t& recordBytesLeft);
   const SectorRecord* readIdByte(uint8_t byte);
   const SectorRecord* readDataByte(uint8_t byte);
+  // Whether a byte that is not a sync byte leaves the parser as it is.
+  bool waitingForSync() const;
   // How many of the next bytes, at most `limit`, are data bytes of the
   // record being read that do not end it; 0 outside a record's data.
   uint32_t recordDataAhead(uint32_t limit) const;

@@ -240,8 +240,8 @@ void MfmDecoder::frameStretch(Cells& cells, uint32_t cellCount, DecodedTrack& ou
   while (framer.next < framer.cellCount) {
     // Whole frames where no sync can end in them: what frameCell would do
     // cell by cell, in a few operations.
-    if (framer.atWholeFrame() &&
-        (frameRecordData(cells, framer, out) || frameWhole(cells, framer, out))) {
+    if (framer.atWholeFrame() && (frameRecordData(cells, framer, out) ||
+                                  frameGap(cells, framer, out) || frameWhole(cells, framer, out))) {
       continue;
     }
     frameCell(cells, framer, out);
@@ -263,6 +263,25 @@ bool MfmDecoder::frameRecordData(Cells& cells, Framer& framer, DecodedTrack& out
   framer.recordBytesLeft -= static_cast<int32_t>(dataBytes);
   readDataBytes(&out.bytes[first], dataBytes);
   return true;
+}
+
+// Between records, while the parser waits for a sync, a byte that is not
+// one changes nothing but the bytes: whole frames up to the next one that a
+// sync can end in are taken without the parser.
+template <class Cells>
+bool MfmDecoder::frameGap(Cells& cells, Framer& framer, DecodedTrack& out) {
+  if (framer.recordBytesLeft != 0 || !waitingForSync()) return false;
+  const uint32_t first = framer.next;
+  while (framer.next + kCellsPerFrame <= framer.cellCount) {
+    const uint16_t frame = cells.peekFrame(framer.next);
+    if (syncEndsIn(framer.syncWindow, frame)) break;
+    cells.takeFrame(framer.next);
+    framer.syncWindow = frame;
+    framer.dataByte = dataCellsOf(frame);
+    out.bytes.push_back(framer.dataByte);
+    framer.next += kCellsPerFrame;
+  }
+  return framer.next != first;
 }
 
 // One whole frame, unless a sync can end inside it.

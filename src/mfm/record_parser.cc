@@ -125,6 +125,10 @@ const SectorRecord* MfmDecoder::readDataByte(uint8_t byte) {
   return &current;
 }
 
+bool MfmDecoder::waitingForSync() const {
+  return parserState == SeekSync || parserState == SeekDataSync;
+}
+
 uint32_t MfmDecoder::recordDataAhead(uint32_t limit) const {
   if (parserState != ReadData || bytesLeft <= kCrcBytes) return 0;
   return std::min(bytesLeft - kCrcBytes, limit);
