@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
@@ -42,36 +43,63 @@ constexpr uint32_t kCellsPerByte = 8;
 // Counts no larger than this can be summed over any stretch without wrapping.
 constexpr uint64_t kSummableCount = uint64_t{1} << 20;
 
-// How many thresholds the intervals reach, all added up: sixteen intervals
-// a step where the processor has SSE2, each byte lane counting how many it
-// reached until the lanes are summed, before any can pass 255.
-uint64_t thresholdsReached(const uint8_t* intervals, uint32_t length, const uint8_t* thresholds,
-                           uint32_t thresholdCount) {
-  uint64_t sum = 0;
-  uint32_t i = 0;
 #if defined(__SSE2__) && defined(__x86_64__)
-  if (thresholdCount == 0) return 0;
-  __m128i limits[16];
-  for (uint32_t k = 0; k < thresholdCount && k < 16; ++k) {
-    limits[k] = _mm_set1_epi8(static_cast<char>(thresholds[k]));
+// How many of the first kCount thresholds the intervals of `ticks` reach,
+// one byte lane per interval, added to `lanes`.
+template <uint32_t kCount>
+__m128i addReached(__m128i lanes, __m128i ticks, const __m128i* limits) {
+  for (uint32_t k = 0; k < kCount; ++k) {
+    // ticks >= limit exactly where the larger of the two is the ticks; a
+    // lane that reached it gains 1 (the comparison gives -1).
+    lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_max_epu8(ticks, limits[k]), ticks));
   }
-  const uint32_t stepsPerSum = 255 / thresholdCount;
+  return lanes;
+}
+
+// Sixteen intervals a step, each byte lane counting the thresholds reached
+// until the lanes are summed, before any can pass 255. Returns how many
+// intervals it took (a multiple of 16) and adds what they reached to `sum`.
+template <uint32_t kCount>
+uint32_t thresholdsReachedBy16(const uint8_t* intervals, uint32_t length,
+                               const uint8_t* thresholds, uint64_t& sum) {
+  __m128i limits[kCount];
+  for (uint32_t k = 0; k < kCount; ++k) limits[k] = _mm_set1_epi8(static_cast<char>(thresholds[k]));
+  constexpr uint32_t kStepsPerSum = 255 / kCount;
   const __m128i zero = _mm_setzero_si128();
+  uint32_t i = 0;
   while (length - i >= 16) {
     __m128i lanes = zero;
-    for (uint32_t step = 0; step < stepsPerSum && length - i >= 16; ++step, i += 16) {
+    for (uint32_t step = 0; step < kStepsPerSum && length - i >= 16; ++step, i += 16) {
       const __m128i ticks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(intervals + i));
-      for (uint32_t k = 0; k < thresholdCount; ++k) {
-        // ticks >= limit exactly where the larger of the two is the ticks;
-        // a lane that reached it gains 1 (the comparison gives -1).
-        const __m128i reached = _mm_cmpeq_epi8(_mm_max_epu8(ticks, limits[k]), ticks);
-        lanes = _mm_sub_epi8(lanes, reached);
-      }
+      lanes = addReached<kCount>(lanes, ticks, limits);
     }
     const __m128i halves = _mm_sad_epu8(lanes, zero);
     sum += static_cast<uint64_t>(_mm_cvtsi128_si64(halves)) +
            static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
   }
+  return i;
+}
+
+template <uint32_t... kCounts>
+uint32_t thresholdsReachedBy16(const uint8_t* intervals, uint32_t length,
+                               const uint8_t* thresholds, uint32_t count, uint64_t& sum,
+                               std::integer_sequence<uint32_t, kCounts...>) {
+  // One loop for each number of thresholds, its comparisons unrolled.
+  using Loop = uint32_t (*)(const uint8_t*, uint32_t, const uint8_t*, uint64_t&);
+  static constexpr Loop kLoops[] = {thresholdsReachedBy16<kCounts + 1>...};
+  return kLoops[count - 1](intervals, length, thresholds, sum);
+}
+#endif
+
+// How many thresholds the intervals reach, all added up.
+uint64_t thresholdsReached(const uint8_t* intervals, uint32_t length, const uint8_t* thresholds,
+                           uint32_t thresholdCount) {
+  uint64_t sum = 0;
+  uint32_t i = 0;
+  if (thresholdCount == 0) return 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+  i = thresholdsReachedBy16(intervals, length, thresholds, thresholdCount, sum,
+                            std::make_integer_sequence<uint32_t, MfmDecoder::kMostThresholds>());
 #endif
   for (; i < length; ++i) {
     for (uint32_t k = 0; k < thresholdCount; ++k) sum += intervals[i] >= thresholds[k];
@@ -171,7 +199,7 @@ MfmDecoder::CellCounts MfmDecoder::countsAt(float cellsPerTick) {
     counts.cells[ticks] = cells;
     if (cells < counts.longest) counts.byThresholds = false;
     // The ticks at which the count first reaches each count up to this one.
-    for (uint64_t k = counts.longest + 1; k <= cells && k <= CellCounts::kMostThresholds; ++k) {
+    for (uint64_t k = counts.longest + 1; k <= cells && k <= kMostThresholds; ++k) {
       counts.thresholds[k - 1] = static_cast<uint8_t>(ticks);
     }
     counts.longest = std::max(counts.longest, cells);
@@ -181,7 +209,7 @@ MfmDecoder::CellCounts MfmDecoder::countsAt(float cellsPerTick) {
     // Sums of up to 2^32 such counts cannot wrap.
     if (cells > kSummableCount) counts.summable = false;
   }
-  if (counts.longest > CellCounts::kMostThresholds) counts.byThresholds = false;
+  if (counts.longest > kMostThresholds) counts.byThresholds = false;
   return counts;
 }
 

@@ -59,6 +59,9 @@ class MfmDecoder {
   // of them fit the 64-bit register beside 32 cells not yet framed. A
   // window so small that some interval is longer keeps the cells packed.
   static constexpr uint32_t kMostCellsFromIntervals = 16;
+  // The longest count for which a stretch's cells are summed as thresholds
+  // reached (see CellCounts).
+  static constexpr uint32_t kMostThresholds = 16;
 
   // 1 / sampleRate / bitWindow in extended precision, rounded to float.
   // Infinite when the quotient exceeds the float range.
@@ -143,7 +146,6 @@ class MfmDecoder {
     // Counts never fall as the ticks grow, so a count is how many of these
     // thresholds the ticks reach: entry k - 1 is the fewest ticks that make
     // k cells. Set up when the longest count is at most kMostThresholds.
-    static constexpr uint32_t kMostThresholds = 16;
     bool byThresholds;
     uint8_t thresholds[kMostThresholds];
   };
