@@ -11,6 +11,7 @@
 #include "mfm/mfm_decoder.h"
 #include "mfm/tracks_analyser.h"
 #include "output/output_file.h"
+#include "output/prefault.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ void appendLE32(std::vector<uint8_t>& out, uint32_t value) {
 void appendBlock(const DecodedTrack& decoded, std::vector<uint8_t>& image) {
   const size_t length = decoded.bytes.size();
   assert(length <= kMaxTrackLength);
+  prefaultGrowth(image, image.size() + 3 + length + (length + 7) / 8);
   image.push_back(kMfmTrackType);
   image.push_back(static_cast<uint8_t>(length));
   image.push_back(static_cast<uint8_t>(length >> 8));
@@ -137,6 +139,7 @@ bool UDI_Saver::save(const Settings& settings, const TrackTable& tracks) {
   // would copy it and touch fresh memory twice, while room never written
   // costs nothing.
   image.reserve(largestImage(trackCount, doubleSided));
+  prefaultGrowth(image, kHeaderSize);
   image.resize(kHeaderSize, 0);
   image[0] = 'U', image[1] = 'D', image[2] = 'I', image[3] = '!';
   TracksAnalyser analyser;
