@@ -352,6 +352,7 @@ void MfmDecoder::keepIntervals(const CellCounts& counts, const uint8_t* interval
   stretch.intervalCount = length;
   stretch.carriedCells = carriedCells;
   stretch.carriedRegister = carriedRegister;
+  intervalLongest_ = static_cast<uint32_t>(counts.longest);
   for (unsigned ticks = 0; ticks < 256; ++ticks) {
     const uint32_t cells = static_cast<uint32_t>(counts.cells[ticks]);
     intervalCells_[ticks] = static_cast<uint8_t>(cells);

@@ -135,6 +135,7 @@ class MfmDecoder {
   // (none for a count of 0).
   uint8_t intervalCells_[256] = {};
   uint16_t intervalFirstCells_[256] = {};
+  uint32_t intervalLongest_ = 0;  // the most cells of any interval length
 
   // The cells of each of the 256 interval lengths at one scale, and what
   // the fast paths need to know of them.

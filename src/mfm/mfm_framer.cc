@@ -73,7 +73,9 @@ class PackedCells {
 // interval of n cells is a 1 and n - 1 zeros. The cells not yet framed are
 // the low `ready_` bits of a 64-bit register, the earliest highest; the
 // position arguments are those of PackedCells and go unused, as the cells
-// are taken in order.
+// are taken in order. Intervals are taken kStep at a time (2 or 4), each of
+// at most kLongest cells.
+template <uint32_t kStep>
 class IntervalCells {
  public:
   // `cellsOf` and `firstCellsOf`: an interval's cells as a count and as
@@ -120,9 +122,18 @@ class IntervalCells {
 
  private:
   static constexpr uint32_t kFrame = 16;
-  // Intervals are added while no more than this many cells are ready: two
-  // of at most kMostCellsFromIntervals cells then fill the register at most.
-  static constexpr uint32_t kRefillBelow = 64 - 2 * MfmDecoder::kMostCellsFromIntervals;
+  static_assert(kStep == 2 || kStep == 4);
+  static constexpr uint32_t kLongest = kStep == 2 ? MfmDecoder::kMostCellsFromIntervals : 12;
+  // Intervals are added while no more than this many cells are ready: one
+  // step then fills the register at most, and leaves a frame ready.
+  static constexpr uint32_t kRefillBelow = 64 - kStep * kLongest;
+  static_assert(kRefillBelow >= kFrame - 1);
+
+ public:
+  // Whether intervals of `longest` cells can be taken kStep at a time.
+  static constexpr bool takes(uint32_t longest) { return longest <= kLongest; }
+
+ private:
 
   struct Tables {
     const uint8_t* cellsOf;
@@ -133,18 +144,29 @@ class IntervalCells {
 
   static void refill(const uint8_t*& next, const uint8_t* end, Tables tables, uint64_t& cells,
                      uint32_t& ready) {
-    // Two intervals a step, their cells put together before the register
-    // takes them; bits shifted out above the ready cells were framed.
-    while (ready <= kRefillBelow && next + 1 < end) {
-      const uint32_t first = tables.cellsOf[next[0]];
-      const uint32_t second = tables.cellsOf[next[1]];
-      const uint64_t both =
-          uint64_t{tables.firstCellsOf[next[0]]} << second | tables.firstCellsOf[next[1]];
-      next += 2;
-      cells = cells << (first + second) | both;
-      ready += first + second;
+    // A step's intervals are put together before the register takes them;
+    // bits shifted out above the ready cells were framed.
+    while (ready <= kRefillBelow && end - next >= kStep) {
+      // The last two intervals of the step, then (four a step) the two
+      // before them above their cells.
+      const uint32_t oneButLast = tables.cellsOf[next[kStep - 2]];
+      const uint32_t last = tables.cellsOf[next[kStep - 1]];
+      uint64_t taken = uint64_t{tables.firstCellsOf[next[kStep - 2]]} << last |
+                       tables.firstCellsOf[next[kStep - 1]];
+      uint32_t count = oneButLast + last;
+      if constexpr (kStep == 4) {
+        const uint32_t first = tables.cellsOf[next[0]];
+        const uint32_t second = tables.cellsOf[next[1]];
+        const uint64_t earlier =
+            uint64_t{tables.firstCellsOf[next[0]]} << second | tables.firstCellsOf[next[1]];
+        taken |= earlier << count;
+        count += first + second;
+      }
+      next += kStep;
+      cells = cells << count | taken;
+      ready += count;
     }
-    if (ready <= kRefillBelow && next != end) {
+    while (ready <= kRefillBelow && next != end) {
       cells = cells << tables.cellsOf[*next] | tables.firstCellsOf[*next];
       ready += tables.cellsOf[*next];
       ++next;
@@ -188,9 +210,13 @@ std::unique_ptr<DecodedTrack> MfmDecoder::decode(uint8_t revolution) {
   KeptStretch stretch;
   if (!keptStretchOf(revolution, stretch)) return nullptr;
   auto out = std::make_unique<DecodedTrack>();
-  if (stretch.intervals != nullptr) {
-    IntervalCells cells(stretch.intervals, stretch.intervalCount, intervalCells_,
-                        intervalFirstCells_, stretch.carriedRegister, stretch.carriedCells);
+  if (stretch.intervals != nullptr && IntervalCells<4>::takes(intervalLongest_)) {
+    IntervalCells<4> cells(stretch.intervals, stretch.intervalCount, intervalCells_,
+                           intervalFirstCells_, stretch.carriedRegister, stretch.carriedCells);
+    frameStretch(cells, stretch.cells, *out);
+  } else if (stretch.intervals != nullptr) {
+    IntervalCells<2> cells(stretch.intervals, stretch.intervalCount, intervalCells_,
+                           intervalFirstCells_, stretch.carriedRegister, stretch.carriedCells);
     frameStretch(cells, stretch.cells, *out);
   } else {
     PackedCells cells(cellBytes.data() + stretch.firstByte, stretch.cells / 8);

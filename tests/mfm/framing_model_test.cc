@@ -97,57 +97,69 @@ TEST(FramingModelTest, WholeFramesDecodeAsCellByCellOnRandomTracks) {
   EXPECT_GT(syncs, 5000u);
 }
 
-// A 15th zero in a row becomes a 1: at 16 ticks a cell, every run
-// then fits one interval byte, and the test window frames it from intervals.
-Cells withShortRuns(Cells cells) {
+// Zeros after the first `most` - 1 of a run become 1s: runs of at most
+// `most` cells, each one interval byte.
+Cells withRunsOfAtMost(Cells cells, uint32_t most) {
   uint32_t zeros = 0;
   for (uint8_t& cell : cells) {
     zeros = cell ? 0 : zeros + 1;
-    if (zeros > 14) cell = 1, zeros = 0;
+    if (zeros >= most) cell = 1, zeros = 0;
   }
   return cells;
 }
 
+// Framing from intervals takes them two at a time while an interval can be
+// as long as 16 cells, four at a time when none is longer than 12: 16 ticks
+// a cell (255 ticks are 16 cells) and 22 (255 ticks are 12).
 TEST(FramingModelTest, IntervalsFrameAsCellByCellOnRandomTracks) {
-  std::mt19937 random(4711);
-  size_t records = 0, syncs = 0, carried = 0;
-  for (int round = 0; round < 150; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    // Three revolutions, so that cells are carried into the second and third.
-    std::vector<std::vector<uint8_t>> revolutions;
-    for (int r = 0; r < 3; ++r) {
-      revolutions.push_back(mfm_test::intervalsFor(withShortRuns(randomTrack(random))));
+  struct Scale {
+    uint32_t ticksPerCell;
+    uint32_t rate;  // at the test window of 2 us
+    uint32_t longestRun;
+  };
+  for (const Scale scale : {Scale{16, 8000000, 15}, Scale{22, 11000000, 11}}) {
+    SCOPED_TRACE(std::to_string(scale.ticksPerCell) + " ticks a cell");
+    std::mt19937 random(4711);
+    size_t records = 0, syncs = 0, carried = 0;
+    for (int round = 0; round < 120; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      // Three revolutions, so that cells are carried into the second and third.
+      std::vector<std::vector<uint8_t>> revolutions;
+      for (int r = 0; r < 3; ++r) {
+        revolutions.push_back(mfm_test::intervalsFor(
+            withRunsOfAtMost(randomTrack(random), scale.longestRun), scale.ticksPerCell));
+      }
+      const FluxTrack track = mfm_test::makeTrack(revolutions, {16, 32}, scale.rate);
+      MfmDecoder full;
+      full.convertFlux(&track, mfm_test::kWindow);
+      const Cells stream = mfm_test::unpackCells(full.cellBytes, full.cellBytes.size() * 8);
+      size_t start = 0, cellsBefore = 0;
+      for (uint8_t r = 1; r <= 3; ++r) {
+        MfmDecoder decoder;
+        decoder.convertFlux(&track, mfm_test::kWindow, r, MfmDecoder::Keeping::kIntervals);
+        // Nothing packed but the final byte: the cells came from the intervals.
+        ASSERT_EQ(decoder.cellBytes.size(), 1u);
+        const std::unique_ptr<DecodedTrack> got = decoder.decode(r);
+        ASSERT_NE(got, nullptr);
+        const uint32_t count = full.revolutionCells[r - 1];
+        const Cells kept(stream.begin() + static_cast<std::ptrdiff_t>(start),
+                         stream.begin() + static_cast<std::ptrdiff_t>(start + count));
+        const DecodedTrack want = framing_model::frameCellByCell(kept);
+        ASSERT_EQ(got->bytes, want.bytes);
+        ASSERT_EQ(got->markOffsets, want.markOffsets);
+        mfm_test::expectSameRecords(got->records, want.records);
+        records += want.records.size();
+        syncs += want.markOffsets.size();
+        // Cells of the revolutions before that did not fill a byte open this one.
+        carried += cellsBefore % 8 != 0;
+        for (uint8_t ticks : revolutions[r - 1]) cellsBefore += ticks / scale.ticksPerCell;
+        start += count;
+      }
     }
-    const FluxTrack track = mfm_test::makeTrack(revolutions, {16, 32});
-    MfmDecoder full;
-    full.convertFlux(&track, mfm_test::kWindow);
-    const Cells stream = mfm_test::unpackCells(full.cellBytes, full.cellBytes.size() * 8);
-    size_t start = 0, cellsBefore = 0;
-    for (uint8_t r = 1; r <= 3; ++r) {
-      MfmDecoder decoder;
-      decoder.convertFlux(&track, mfm_test::kWindow, r, MfmDecoder::Keeping::kIntervals);
-      // Nothing packed but the final byte: the cells came from the intervals.
-      ASSERT_EQ(decoder.cellBytes.size(), 1u);
-      const std::unique_ptr<DecodedTrack> got = decoder.decode(r);
-      ASSERT_NE(got, nullptr);
-      const uint32_t count = full.revolutionCells[r - 1];
-      const Cells kept(stream.begin() + static_cast<std::ptrdiff_t>(start),
-                       stream.begin() + static_cast<std::ptrdiff_t>(start + count));
-      const DecodedTrack want = framing_model::frameCellByCell(kept);
-      ASSERT_EQ(got->bytes, want.bytes);
-      ASSERT_EQ(got->markOffsets, want.markOffsets);
-      mfm_test::expectSameRecords(got->records, want.records);
-      records += want.records.size();
-      syncs += want.markOffsets.size();
-      // Cells of the revolutions before that did not fill a byte open this one.
-      carried += cellsBefore % 8 != 0;
-      for (uint8_t ticks : revolutions[r - 1]) cellsBefore += ticks / mfm_test::kTicksPerCell;
-      start += count;
-    }
+    EXPECT_GT(records, 1000u);
+    EXPECT_GT(syncs, 5000u);
+    EXPECT_GT(carried, 150u);
   }
-  EXPECT_GT(records, 1000u);
-  EXPECT_GT(syncs, 5000u);
-  EXPECT_GT(carried, 200u);
 }
 
 }  // namespace
