@@ -354,9 +354,7 @@ void MfmDecoder::keepIntervals(const CellCounts& counts, const uint8_t* interval
   stretch.carriedRegister = carriedRegister;
   intervalLongest_ = static_cast<uint32_t>(counts.longest);
   for (unsigned ticks = 0; ticks < 256; ++ticks) {
-    const uint32_t cells = static_cast<uint32_t>(counts.cells[ticks]);
-    intervalCells_[ticks] = static_cast<uint8_t>(cells);
-    intervalFirstCells_[ticks] = static_cast<uint16_t>((1u << cells) >> 1);
+    intervalCells_[ticks] = static_cast<uint8_t>(counts.cells[ticks]);
   }
   // Kept: closeStretch records its cells up to the cap.
   storing_ = true;

@@ -130,11 +130,8 @@ class MfmDecoder {
   std::vector<KeptStretch> kept_;  // one per revolution, then one for the tail
   uint8_t keepRevolution_ = 0;
   bool storing_ = false;  // whether the stretch being converted is kept
-  // For a revolution kept as intervals, the cells of each interval length,
-  // and the same cells as bits: a 1 and then zeros, the 1 in bit count - 1
-  // (none for a count of 0).
+  // For a revolution kept as intervals, the cells of each interval length.
   uint8_t intervalCells_[256] = {};
-  uint16_t intervalFirstCells_[256] = {};
   uint32_t intervalLongest_ = 0;  // the most cells of any interval length
 
   // The cells of each of the 256 interval lengths at one scale, and what

@@ -70,35 +70,51 @@ class PackedCells {
 };
 
 // The cells of a stretch kept as intervals, built as they are framed: each
-// interval of n cells is a 1 and n - 1 zeros. The cells not yet framed are
-// the low `ready_` bits of a 64-bit register, the earliest highest; the
-// position arguments are those of PackedCells and go unused, as the cells
-// are taken in order. Intervals are taken kStep at a time (2 or 4), each of
-// at most kLongest cells.
+// interval of n cells is a 1 and n - 1 zeros. The cells not yet framed fill
+// a 64-bit register from bit 63 down, the earliest highest, and every bit
+// below them is 0; `free_` is the bit the next cell goes to, so an interval
+// is one bit set there and `free_` moved down by its count. An interval of
+// 0 cells sets the bit its successor's first cell sets anyway, and no cell
+// past the last interval is ever framed. The position arguments are those
+// of PackedCells and go unused: the cells are taken in order. Intervals are
+// taken kStep at a time (2 or 4), each of at most kLongest cells.
 template <uint32_t kStep>
 class IntervalCells {
  public:
-  // `cellsOf` and `firstCellsOf`: an interval's cells as a count and as
-  // bits, by its length in ticks.
+  static_assert(kStep == 2 || kStep == 4);
+  static constexpr int32_t kLongest = kStep == 2 ? MfmDecoder::kMostCellsFromIntervals : 12;
+
+  // Whether intervals of `longest` cells can be taken kStep at a time.
+  static constexpr bool takes(uint32_t longest) { return longest <= uint32_t{kLongest}; }
+
+  // `cellsOf`: an interval's cells by its length in ticks, at most
+  // `longest` (REQUIRES: takes(longest)). The carried cells (0 to 7, the
+  // newest in bit 0 of `carriedRegister`) come first.
   IntervalCells(const uint8_t* intervals, uint32_t count, const uint8_t* cellsOf,
-                const uint16_t* firstCellsOf, uint32_t carriedRegister, uint32_t carriedCells)
-      : next_(intervals), end_(intervals + count), tables_{cellsOf, firstCellsOf},
-        register_(carriedRegister), ready_(carriedCells) {}
+                uint32_t longest, uint32_t carriedRegister, uint32_t carriedCells)
+      : next_(intervals),
+        end_(intervals + count),
+        sizes_{cellsOf, static_cast<int32_t>(longest), static_cast<int32_t>(kStep * longest)},
+        register_(carriedCells == 0 ? 0 : uint64_t{carriedRegister} << (64 - carriedCells)),
+        free_(63 - static_cast<int32_t>(carriedCells)) {}
 
   // REQUIRES, like PackedCells: the stretch holds the cells asked for.
   uint16_t peekFrame(uint32_t) {
-    if (ready_ < kFrame) refill();
-    return static_cast<uint16_t>(register_ >> (ready_ - kFrame));
+    if (free_ > kLastFreeForFrame) refill();
+    return static_cast<uint16_t>(register_ >> 48);
   }
   uint16_t takeFrame(uint32_t c) {
     const uint16_t frame = peekFrame(c);
-    ready_ -= kFrame;
+    register_ <<= kFrame;
+    free_ += kFrame;
     return frame;
   }
   uint32_t takeCell(uint32_t) {
-    if (ready_ == 0) refill();
-    --ready_;
-    return static_cast<uint32_t>(register_ >> ready_) & 1u;
+    if (free_ == 63) refill();
+    const uint32_t cell = static_cast<uint32_t>(register_ >> 63);
+    register_ <<= 1;
+    ++free_;
+    return cell;
   }
 
   // As PackedCells::takeDataBytes. The state is worked on in locals: the
@@ -106,78 +122,71 @@ class IntervalCells {
   uint16_t takeDataBytes(uint32_t, uint32_t n, uint8_t* out) {
     const uint8_t* next = next_;
     uint64_t cells = register_;
-    uint32_t ready = ready_;
+    int32_t free = free_;
     uint16_t frame = 0;
     for (uint32_t k = 0; k < n; ++k) {
-      if (ready < kFrame) refill(next, end_, tables_, cells, ready);
-      ready -= kFrame;
-      frame = static_cast<uint16_t>(cells >> ready);
+      if (free > kLastFreeForFrame) refill(next, end_, sizes_, cells, free);
+      frame = static_cast<uint16_t>(cells >> 48);
+      cells <<= kFrame;
+      free += kFrame;
       out[k] = dataCellsOf(frame);
     }
     next_ = next;
     register_ = cells;
-    ready_ = ready;
+    free_ = free;
     return frame;
   }
 
  private:
-  static constexpr uint32_t kFrame = 16;
-  static_assert(kStep == 2 || kStep == 4);
-  static constexpr uint32_t kLongest = kStep == 2 ? MfmDecoder::kMostCellsFromIntervals : 12;
-  // Intervals are added while no more than this many cells are ready: one
-  // step then fills the register at most, and leaves a frame ready.
-  static constexpr uint32_t kRefillBelow = 64 - kStep * kLongest;
-  static_assert(kRefillBelow >= kFrame - 1);
+  static constexpr int32_t kFrame = 16;
+  // A frame is ready while the free bit is at most this.
+  static constexpr int32_t kLastFreeForFrame = 63 - kFrame;
+  // A step is taken while the free bit is at least kStep times the longest
+  // count: every bit it sets is then at or above the longest count, and its
+  // last interval's cells end at or above bit 0. A refill that stops for
+  // want of room leaves a frame ready.
+  static_assert(kStep * kLongest - 1 <= kLastFreeForFrame);
 
- public:
-  // Whether intervals of `longest` cells can be taken kStep at a time.
-  static constexpr bool takes(uint32_t longest) { return longest <= kLongest; }
-
- private:
-
-  struct Tables {
+  struct Sizes {
     const uint8_t* cellsOf;
-    const uint16_t* firstCellsOf;
+    int32_t longest;
+    int32_t roomForStep;
   };
 
-  void refill() { refill(next_, end_, tables_, register_, ready_); }
+  // In locals, as in takeDataBytes: the loads of interval bytes could
+  // otherwise alias the members.
+  void refill() {
+    const uint8_t* next = next_;
+    uint64_t cells = register_;
+    int32_t free = free_;
+    refill(next, end_, sizes_, cells, free);
+    next_ = next;
+    register_ = cells;
+    free_ = free;
+  }
 
-  static void refill(const uint8_t*& next, const uint8_t* end, Tables tables, uint64_t& cells,
-                     uint32_t& ready) {
-    // A step's intervals are put together before the register takes them;
-    // bits shifted out above the ready cells were framed.
-    while (ready <= kRefillBelow && end - next >= kStep) {
-      // The last two intervals of the step, then (four a step) the two
-      // before them above their cells.
-      const uint32_t oneButLast = tables.cellsOf[next[kStep - 2]];
-      const uint32_t last = tables.cellsOf[next[kStep - 1]];
-      uint64_t taken = uint64_t{tables.firstCellsOf[next[kStep - 2]]} << last |
-                       tables.firstCellsOf[next[kStep - 1]];
-      uint32_t count = oneButLast + last;
-      if constexpr (kStep == 4) {
-        const uint32_t first = tables.cellsOf[next[0]];
-        const uint32_t second = tables.cellsOf[next[1]];
-        const uint64_t earlier =
-            uint64_t{tables.firstCellsOf[next[0]]} << second | tables.firstCellsOf[next[1]];
-        taken |= earlier << count;
-        count += first + second;
+  static void refill(const uint8_t*& next, const uint8_t* end, Sizes sizes, uint64_t& cells,
+                     int32_t& free) {
+    while (free >= sizes.roomForStep && end - next >= kStep) {
+      for (uint32_t k = 0; k < kStep; ++k) {
+        cells |= uint64_t{1} << free;
+        free -= sizes.cellsOf[next[k]];
       }
       next += kStep;
-      cells = cells << count | taken;
-      ready += count;
     }
-    while (ready <= kRefillBelow && next != end) {
-      cells = cells << tables.cellsOf[*next] | tables.firstCellsOf[*next];
-      ready += tables.cellsOf[*next];
-      ++next;
+    // The last intervals, fewer than a step.
+    if (end - next >= kStep) return;
+    while (free >= sizes.longest && next != end) {
+      cells |= uint64_t{1} << free;
+      free -= sizes.cellsOf[*next++];
     }
   }
 
   const uint8_t* next_;
   const uint8_t* end_;
-  Tables tables_;
+  Sizes sizes_;
   uint64_t register_;
-  uint32_t ready_;
+  int32_t free_;
 };
 
 // Whether a sync pattern ends at one of the 16 cells of `frame`, given the
@@ -212,11 +221,11 @@ std::unique_ptr<DecodedTrack> MfmDecoder::decode(uint8_t revolution) {
   auto out = std::make_unique<DecodedTrack>();
   if (stretch.intervals != nullptr && IntervalCells<4>::takes(intervalLongest_)) {
     IntervalCells<4> cells(stretch.intervals, stretch.intervalCount, intervalCells_,
-                           intervalFirstCells_, stretch.carriedRegister, stretch.carriedCells);
+                           intervalLongest_, stretch.carriedRegister, stretch.carriedCells);
     frameStretch(cells, stretch.cells, *out);
   } else if (stretch.intervals != nullptr) {
     IntervalCells<2> cells(stretch.intervals, stretch.intervalCount, intervalCells_,
-                           intervalFirstCells_, stretch.carriedRegister, stretch.carriedCells);
+                           intervalLongest_, stretch.carriedRegister, stretch.carriedCells);
     frameStretch(cells, stretch.cells, *out);
   } else {
     PackedCells cells(cellBytes.data() + stretch.firstByte, stretch.cells / 8);
