@@ -1,6 +1,7 @@
 // Cells to MFM bytes: framing by 16 cells, re-aligned at every sync pattern.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 
@@ -189,26 +190,45 @@ class IntervalCells {
   int32_t free_;
 };
 
-// Whether a sync pattern ends at one of the 16 cells of `frame`, given the
-// 16 cells before it. Every window that ends there holds all of the
-// window's last byte or all of the frame's first one; a cheap look at those
-// two bytes rules most frames out before the windows are compared.
-bool syncEndsIn(uint16_t before, uint16_t frame) {
-  static constexpr auto kMayHoldSync = [] {
-    std::array<bool, 256> table{};
-    for (uint16_t pattern : {kSyncA1, kSyncC2}) {
-      for (int shift = 0; shift <= 8; ++shift) table[(pattern >> shift) & 0xFF] = true;
+// Where a sync pattern can end in a frame, as a set of the 16 end cells (bit
+// e for the frame's cell e), judged from one byte of cells: a window ending
+// at cell 0 to 7 holds all of the last byte before the frame, one ending at
+// cell 8 to 15 all of the frame's first byte, each at a place fixed by e.
+// kEndsBefore[b]: the ends 0 to 7 at which the byte before the frame, b,
+// lies where a pattern has it; kEndsInFrame[b]: the same for ends 8 to 15
+// and the frame's first byte.
+struct SyncEnds {
+  std::array<uint16_t, 256> before{};
+  std::array<uint16_t, 256> inFrame{};
+};
+constexpr SyncEnds kSyncEnds = [] {
+  SyncEnds ends;
+  for (uint16_t pattern : {kSyncA1, kSyncC2}) {
+    // The window's cell i (0 the earliest) is bit 15 - i of the pattern.
+    for (int e = 0; e < 8; ++e) {
+      // The byte before the frame is window cells 7 - e to 14 - e.
+      ends.before[(pattern >> (e + 1)) & 0xFF] |= static_cast<uint16_t>(1u << e);
     }
-    return table;
-  }();
-  if (!kMayHoldSync[before & 0xFF] && !kMayHoldSync[frame >> 8]) return false;
-  const uint32_t cells = uint32_t{before} << 16 | frame;
-  bool found = false;
-  for (int end = 0; end < 16; ++end) {
-    const uint16_t window = static_cast<uint16_t>(cells >> (15 - end));
-    found |= window == kSyncA1 || window == kSyncC2;
+    for (int e = 8; e < 16; ++e) {
+      // The frame's first byte is window cells 15 - e to 22 - e.
+      ends.inFrame[(pattern >> (e - 7)) & 0xFF] |= static_cast<uint16_t>(1u << e);
+    }
   }
-  return found;
+  return ends;
+}();
+
+// Whether a sync pattern ends at one of the 16 cells of `frame`, given the
+// 16 cells before it: the ends the two bytes allow, checked whole.
+bool syncEndsIn(uint16_t before, uint16_t frame) {
+  uint32_t ends = kSyncEnds.before[before & 0xFF] | kSyncEnds.inFrame[frame >> 8];
+  if (ends == 0) return false;
+  const uint32_t cells = uint32_t{before} << 16 | frame;
+  for (; ends != 0; ends &= ends - 1) {
+    const int end = std::countr_zero(ends);
+    const uint16_t window = static_cast<uint16_t>(cells >> (15 - end));
+    if (window == kSyncA1 || window == kSyncC2) return true;
+  }
+  return false;
 }
 
 }  // namespace
