@@ -28,7 +28,9 @@ constexpr int32_t kWindowLag = 15;
 constexpr auto kDataCells = [] {
   std::array<uint8_t, 256> table{};
   for (unsigned cells = 0; cells < 256; ++cells) {
-    for (int bit = 3; bit >= 0; --bit) table[cells] = static_cast<uint8_t>(table[cells] << 1 | ((cells >> (2 * bit)) & 1));
+    for (int bit = 3; bit >= 0; --bit) {
+      table[cells] = static_cast<uint8_t>(table[cells] << 1 | ((cells >> (2 * bit)) & 1));
+    }
   }
   return table;
 }();
