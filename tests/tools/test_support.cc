@@ -29,6 +29,11 @@ Command& Command::arg(const std::string& word) {
   return *this;
 }
 
+Command& Command::args(const std::vector<std::string>& words) {
+  words_.insert(words_.end(), words.begin(), words.end());
+  return *this;
+}
+
 RunResult Command::run() const {
   ProcessResult child = runProcess(words_);
   RunResult result;

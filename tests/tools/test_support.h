@@ -40,6 +40,8 @@ class Command {
   Command& options(const std::string& text);
   // One word, exactly as given.
   Command& arg(const std::string& word);
+  // Each of `words`, exactly as given.
+  Command& args(const std::vector<std::string>& words);
 
   const std::vector<std::string>& words() const { return words_; }
 

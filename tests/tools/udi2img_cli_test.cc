@@ -28,9 +28,7 @@ using tool_tests::ScratchDir;
 
 // udi2img with `words`, each one word as given.
 RunResult udi2img(const std::vector<std::string>& words) {
-  Command command(UDI2IMG_BIN);
-  for (const std::string& word : words) command.arg(word);
-  return command.run();
+  return Command(UDI2IMG_BIN).args(words).run();
 }
 
 std::vector<uint8_t> bytesOf(const std::string& path) {

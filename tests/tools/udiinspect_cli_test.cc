@@ -17,9 +17,7 @@ using tool_tests::ScratchDir;
 
 // udiinspect with `words`, each one word as given.
 RunResult inspect(const std::vector<std::string>& words) {
-  Command command(UDIINSPECT_BIN);
-  for (const std::string& word : words) command.arg(word);
-  return command.run();
+  return Command(UDIINSPECT_BIN).args(words).run();
 }
 
 // A 2 x 2 x 9 x 512 disk as brantor stores it, and its sector image.

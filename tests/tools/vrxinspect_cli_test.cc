@@ -26,9 +26,7 @@ using tool_tests::ScratchDir;
 
 // vrxinspect with `words`, each one word as given.
 RunResult inspect(const std::vector<std::string>& words) {
-  Command command(VRXINSPECT_BIN);
-  for (const std::string& word : words) command.arg(word);
-  return command.run();
+  return Command(VRXINSPECT_BIN).args(words).run();
 }
 
 // vrxsynth with option text, writing DIR/NAME.
