@@ -7,13 +7,9 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
-#include <utility>
-
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
-#endif
 
 #include "mfm/mfm_decoder.h"
+#include "mfm/thresholds_reached.h"
 
 namespace {
 
@@ -42,70 +38,6 @@ constexpr uint32_t kCellsPerByte = 8;
 
 // Counts no larger than this can be summed over any stretch without wrapping.
 constexpr uint64_t kSummableCount = uint64_t{1} << 20;
-
-#if defined(__SSE2__) && defined(__x86_64__)
-// How many of the first kCount thresholds the intervals of `ticks` reach,
-// one byte lane per interval, added to `lanes`.
-template <uint32_t kCount>
-__m128i addReached(__m128i lanes, __m128i ticks, const __m128i* limits) {
-  for (uint32_t k = 0; k < kCount; ++k) {
-    // ticks >= limit exactly where the larger of the two is the ticks; a
-    // lane that reached it gains 1 (the comparison gives -1).
-    lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_max_epu8(ticks, limits[k]), ticks));
-  }
-  return lanes;
-}
-
-// Sixteen intervals a step, each byte lane counting the thresholds reached
-// until the lanes are summed, before any can pass 255. Returns how many
-// intervals it took (a multiple of 16) and adds what they reached to `sum`.
-template <uint32_t kCount>
-uint32_t thresholdsReachedBy16(const uint8_t* intervals, uint32_t length,
-                               const uint8_t* thresholds, uint64_t& sum) {
-  __m128i limits[kCount];
-  for (uint32_t k = 0; k < kCount; ++k) limits[k] = _mm_set1_epi8(static_cast<char>(thresholds[k]));
-  constexpr uint32_t kStepsPerSum = 255 / kCount;
-  const __m128i zero = _mm_setzero_si128();
-  uint32_t i = 0;
-  while (length - i >= 16) {
-    __m128i lanes = zero;
-    for (uint32_t step = 0; step < kStepsPerSum && length - i >= 16; ++step, i += 16) {
-      const __m128i ticks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(intervals + i));
-      lanes = addReached<kCount>(lanes, ticks, limits);
-    }
-    const __m128i halves = _mm_sad_epu8(lanes, zero);
-    sum += static_cast<uint64_t>(_mm_cvtsi128_si64(halves)) +
-           static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
-  }
-  return i;
-}
-
-template <uint32_t... kCounts>
-uint32_t thresholdsReachedBy16(const uint8_t* intervals, uint32_t length,
-                               const uint8_t* thresholds, uint32_t count, uint64_t& sum,
-                               std::integer_sequence<uint32_t, kCounts...>) {
-  // One loop for each number of thresholds, its comparisons unrolled.
-  using Loop = uint32_t (*)(const uint8_t*, uint32_t, const uint8_t*, uint64_t&);
-  static constexpr Loop kLoops[] = {thresholdsReachedBy16<kCounts + 1>...};
-  return kLoops[count - 1](intervals, length, thresholds, sum);
-}
-#endif
-
-// How many thresholds the intervals reach, all added up.
-uint64_t thresholdsReached(const uint8_t* intervals, uint32_t length, const uint8_t* thresholds,
-                           uint32_t thresholdCount) {
-  uint64_t sum = 0;
-  uint32_t i = 0;
-  if (thresholdCount == 0) return 0;
-#if defined(__SSE2__) && defined(__x86_64__)
-  i = thresholdsReachedBy16(intervals, length, thresholds, thresholdCount, sum,
-                            std::make_integer_sequence<uint32_t, MfmDecoder::kMostThresholds>());
-#endif
-  for (; i < length; ++i) {
-    for (uint32_t k = 0; k < thresholdCount; ++k) sum += intervals[i] >= thresholds[k];
-  }
-  return sum;
-}
 
 uint64_t saturatingAdd(uint64_t a, uint64_t b) {
   return a > kMaxPackedCells - b ? kMaxPackedCells : a + b;

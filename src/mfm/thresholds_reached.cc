@@ -1,0 +1,221 @@
+#include "mfm/thresholds_reached.h"
+
+#include <cassert>
+#include <initializer_list>
+#include <utility>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MFM_THRESHOLDS_X86 1
+#include <immintrin.h>
+#endif
+
+#include "mfm/mfm_decoder.h"
+
+namespace {
+
+uint64_t plainSum(const uint8_t* intervals, uint32_t length, const uint8_t* thresholds,
+                  uint32_t count) {
+  uint64_t sum = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    for (uint32_t k = 0; k < count; ++k) sum += intervals[i] >= thresholds[k];
+  }
+  return sum;
+}
+
+#ifdef MFM_THRESHOLDS_X86
+// The comparison loops: each byte lane counts the thresholds its intervals
+// reach until the lanes are summed, before any can pass 255. Each returns
+// how many intervals it took (a multiple of its width) and adds what they
+// reached to `sum`. One loop for each number of thresholds, its comparisons
+// unrolled.
+using CompareLoop = uint32_t (*)(const uint8_t*, uint32_t, const uint8_t*, uint64_t&);
+using EveryCount = std::make_integer_sequence<uint32_t, MfmDecoder::kMostThresholds>;
+
+template <typename Width, uint32_t... kCounts>
+uint32_t compareLoopFor(uint32_t count, std::integer_sequence<uint32_t, kCounts...>,
+                        const uint8_t* intervals, uint32_t length, const uint8_t* thresholds,
+                        uint64_t& sum) {
+  static constexpr CompareLoop kLoops[] = {Width::template loop<kCounts + 1>...};
+  return kLoops[count - 1](intervals, length, thresholds, sum);
+}
+
+struct By16 {
+  template <uint32_t kCount>
+  static uint32_t loop(const uint8_t* intervals, uint32_t length, const uint8_t* thresholds,
+                       uint64_t& sum) {
+    __m128i limits[kCount];
+    for (uint32_t k = 0; k < kCount; ++k) {
+      limits[k] = _mm_set1_epi8(static_cast<char>(thresholds[k]));
+    }
+    constexpr uint32_t kStepsPerSum = 255 / kCount;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i total = zero;
+    uint32_t i = 0;
+    while (length - i >= 16) {
+      __m128i lanes = zero;
+      for (uint32_t step = 0; step < kStepsPerSum && length - i >= 16; ++step, i += 16) {
+        const __m128i ticks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(intervals + i));
+        for (uint32_t k = 0; k < kCount; ++k) {
+          // ticks >= limit exactly where the larger of the two is the
+          // ticks; a lane that reached it gains 1 (the comparison gives -1).
+          lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_max_epu8(ticks, limits[k]), ticks));
+        }
+      }
+      total = _mm_add_epi64(total, _mm_sad_epu8(lanes, zero));
+    }
+    sum += static_cast<uint64_t>(_mm_cvtsi128_si64(total)) +
+           static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total)));
+    return i;
+  }
+};
+
+struct By32 {
+  template <uint32_t kCount>
+  __attribute__((target("avx2"))) static uint32_t loop(const uint8_t* intervals, uint32_t length,
+                                                       const uint8_t* thresholds, uint64_t& sum) {
+    __m256i limits[kCount];
+    for (uint32_t k = 0; k < kCount; ++k) {
+      limits[k] = _mm256_set1_epi8(static_cast<char>(thresholds[k]));
+    }
+    constexpr uint32_t kStepsPerSum = 255 / kCount;
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i total = zero;
+    uint32_t i = 0;
+    while (length - i >= 32) {
+      __m256i lanes = zero;
+      for (uint32_t step = 0; step < kStepsPerSum && length - i >= 32; ++step, i += 32) {
+        const __m256i ticks =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(intervals + i));
+        for (uint32_t k = 0; k < kCount; ++k) {
+          lanes = _mm256_sub_epi8(lanes,
+                                  _mm256_cmpeq_epi8(_mm256_max_epu8(ticks, limits[k]), ticks));
+        }
+      }
+      total = _mm256_add_epi64(total, _mm256_sad_epu8(lanes, zero));
+    }
+    const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(total),
+                                       _mm256_extracti128_si256(total, 1));
+    sum += static_cast<uint64_t>(_mm_cvtsi128_si64(half)) +
+           static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half)));
+    return i;
+  }
+};
+
+uint32_t sse2Loop(const uint8_t* intervals, uint32_t length, const uint8_t* thresholds,
+                  uint32_t count, uint64_t& sum) {
+  return compareLoopFor<By16>(count, EveryCount(), intervals, length, thresholds, sum);
+}
+
+uint32_t avx2Loop(const uint8_t* intervals, uint32_t length, const uint8_t* thresholds,
+                  uint32_t count, uint64_t& sum) {
+  return compareLoopFor<By32>(count, EveryCount(), intervals, length, thresholds, sum);
+}
+
+#define MFM_LOOKUP_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// The counts of 64 intervals from the 256-entry table in four registers:
+// a byte permutation looks up 128 entries by the low 7 bits, and bit 7
+// picks which half.
+MFM_LOOKUP_TARGET __m512i countsOf(__m512i ticks, const __m512i* table) {
+  const __m512i low = _mm512_permutex2var_epi8(table[0], ticks, table[1]);
+  const __m512i high = _mm512_permutex2var_epi8(table[2], ticks, table[3]);
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(ticks), low, high);
+}
+
+// The intervals are read once, straight from the capture, and this loop
+// waits on memory: the processor's own prefetching stops at the end of each
+// 4 KiB page, so the next page is asked for this far ahead (measured over a
+// whole capture, page faults included: 4 KiB ahead took about 5% off, 1 KiB
+// less, 8 KiB no more).
+constexpr uint32_t kPrefetchAhead = 4096;
+
+// The count of every tick value is looked up instead of compared against
+// each threshold: the work no longer grows with the number of thresholds.
+MFM_LOOKUP_TARGET uint64_t lookupSum(const uint8_t* intervals, uint32_t length,
+                                     const uint8_t* thresholds, uint32_t count) {
+  // How many thresholds are at each tick value, then how many are at or
+  // below it.
+  alignas(64) uint8_t reached[256] = {};
+  for (uint32_t k = 0; k < count; ++k) ++reached[thresholds[k]];
+  for (uint32_t ticks = 1; ticks < 256; ++ticks) reached[ticks] += reached[ticks - 1];
+  __m512i table[4];
+  for (int part = 0; part < 4; ++part) table[part] = _mm512_load_si512(reached + 64 * part);
+  const uint32_t stepsPerSum = 255 / count;
+  const __m512i zero = _mm512_setzero_si512();
+  __m512i total = zero;
+  uint32_t i = 0;
+  while (length - i >= 64) {
+    __m512i lanes = zero;
+    for (uint32_t step = 0; step < stepsPerSum && length - i >= 64; ++step, i += 64) {
+      if (length - i > kPrefetchAhead) {
+        _mm_prefetch(reinterpret_cast<const char*>(intervals + i + kPrefetchAhead), _MM_HINT_T0);
+      }
+      lanes = _mm512_add_epi8(lanes, countsOf(_mm512_loadu_si512(intervals + i), table));
+    }
+    total = _mm512_add_epi64(total, _mm512_sad_epu8(lanes, zero));
+  }
+  if (i < length) {
+    // The last 1 to 63 intervals: lanes past the end read nothing and count 0.
+    const __mmask64 rest = ~uint64_t{0} >> (64 - (length - i));
+    const __m512i counts = countsOf(_mm512_maskz_loadu_epi8(rest, intervals + i), table);
+    total = _mm512_add_epi64(total, _mm512_sad_epu8(_mm512_maskz_mov_epi8(rest, counts), zero));
+  }
+  return static_cast<uint64_t>(_mm512_reduce_add_epi64(total));
+}
+#endif
+
+ThresholdSum fastestThresholdSum() {
+  for (ThresholdSum way : {ThresholdSum::kLookup64, ThresholdSum::kAvx2, ThresholdSum::kSse2}) {
+    if (canSumThresholds(way)) return way;
+  }
+  return ThresholdSum::kPlain;
+}
+
+}  // namespace
+
+bool canSumThresholds(ThresholdSum way) {
+  switch (way) {
+    case ThresholdSum::kPlain:
+      return true;
+#ifdef MFM_THRESHOLDS_X86
+    case ThresholdSum::kSse2:
+      return true;  // every x86-64 processor has it
+    case ThresholdSum::kAvx2:
+      return __builtin_cpu_supports("avx2");
+    case ThresholdSum::kLookup64:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vbmi");
+#endif
+    default:
+      return false;
+  }
+}
+
+uint64_t thresholdsReached(ThresholdSum way, const uint8_t* intervals, uint32_t length,
+                           const uint8_t* thresholds, uint32_t count) {
+  assert(count <= MfmDecoder::kMostThresholds && canSumThresholds(way));
+  if (count == 0) return 0;
+  uint64_t sum = 0;
+  uint32_t i = 0;
+#ifdef MFM_THRESHOLDS_X86
+  switch (way) {
+    case ThresholdSum::kLookup64:
+      return lookupSum(intervals, length, thresholds, count);
+    case ThresholdSum::kAvx2:
+      i = avx2Loop(intervals, length, thresholds, count, sum);
+      [[fallthrough]];
+    case ThresholdSum::kSse2:
+      i += sse2Loop(intervals + i, length - i, thresholds, count, sum);
+      break;
+    case ThresholdSum::kPlain:
+      break;
+  }
+#endif
+  return sum + plainSum(intervals + i, length - i, thresholds, count);
+}
+
+uint64_t thresholdsReached(const uint8_t* intervals, uint32_t length, const uint8_t* thresholds,
+                           uint32_t count) {
+  static const ThresholdSum fastest = fastestThresholdSum();
+  return thresholdsReached(fastest, intervals, length, thresholds, count);
+}
