@@ -94,6 +94,10 @@ class MfmDecoder {
   // from the start up to the end of the first stretch that hit the cap.
   std::unique_ptr<DecodedTrack> decode(uint8_t revolution);
 
+  // As decode, but the bytes are appended to `bytes`, and the result's own
+  // are left empty; its offsets count from the first byte appended.
+  std::unique_ptr<DecodedTrack> decodeInto(uint8_t revolution, std::vector<uint8_t>& bytes);
+
   // Feeds one emitted byte to the record parser. Sets `recordBytesLeft` when
   // it accepts a mark. Returns the finished record when this byte ended one,
   // else null; the record is valid only until the next call, so copy it.
@@ -106,6 +110,10 @@ class MfmDecoder {
   uint64_t packedCells = 0;   // cells packed since the current revolution began
 
   // --- Record parser ---
+  // Whether data records keep their data bytes. Without them a record is
+  // otherwise the same, its CRC checked over the bytes all the same: for a
+  // caller that needs only where the records are and what they say.
+  bool keepRecordData = true;
   uint32_t parserState = SeekSync;
   uint32_t bytesLeft = 0;
   uint16_t crc = 0;
@@ -167,11 +175,13 @@ class MfmDecoder {
   void appendFinalByte();
 
   // Framing (mfm_framer.cc).
+  bool decodeInto(uint8_t revolution, std::vector<uint8_t>& bytes, DecodedTrack& out);
   bool keptStretchOf(uint8_t revolution, KeptStretch& stretch) const;
   // Framing reads its cells through a source: packed cells, or intervals.
   struct Framer;
   template <class Cells>
-  void frameStretch(Cells& cells, uint32_t cellCount, DecodedTrack& out);
+  void frameStretch(Cells& cells, uint32_t cellCount, std::vector<uint8_t>& bytes,
+                    DecodedTrack& out);
   template <class Cells>
   bool frameRecordData(Cells& cells, Framer& framer, DecodedTrack& out);
   template <class Cells>
@@ -180,7 +190,7 @@ class MfmDecoder {
   bool frameWhole(Cells& cells, Framer& framer, DecodedTrack& out);
   template <class Cells>
   void frameCell(Cells& cells, Framer& framer, DecodedTrack& out);
-  void emitByte(uint8_t byte, bool atSync, int32_t& recordBytesLeft, int32_t windowStart,
+  void emitByte(uint8_t byte, bool atSync, Framer& framer, int32_t windowStart,
                 DecodedTrack& out);
 
   // Record parser (record_parser.cc).

@@ -1,9 +1,12 @@
 // Cells to MFM bytes: framing by 16 cells, re-aligned at every sync pattern.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "mfm/mfm_decoder.h"
 
@@ -40,6 +43,82 @@ uint8_t dataCellsOf(uint16_t frame) {
   return static_cast<uint8_t>(kDataCells[frame >> 8] << 4 | kDataCells[frame & 0xFF]);
 }
 
+// Eight bytes, the highest first.
+inline void storeHighFirst(uint64_t value, uint8_t* out) {
+  if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+  std::memcpy(out, &value, sizeof value);
+}
+
+inline uint64_t loadHighFirst(const uint8_t* in) {
+  uint64_t value;
+  std::memcpy(&value, in, sizeof value);
+  if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+  return value;
+}
+
+// dataCellsOf of the four frames of a register, the frame in bits 63-48
+// first: the even cells are pressed together, with no table to load.
+inline void putDataCellsOf(uint64_t frames, uint8_t* out) {
+  uint64_t x = frames & 0x5555555555555555u;
+  x = (x | x >> 1) & 0x3333333333333333u;
+  x = (x | x >> 2) & 0x0F0F0F0F0F0F0F0Fu;
+  x = (x | x >> 4) & 0x00FF00FF00FF00FFu;
+  x = (x | x >> 8) & 0x0000FFFF0000FFFFu;
+  x = (x | x >> 16) & 0xFFFFFFFFu;
+  // Stored as one word, the first frame's byte first.
+  uint32_t word = static_cast<uint32_t>(x);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+  std::memcpy(out, &word, sizeof word);
+}
+
+// dataCellsOf of `n` frames stored high byte first, into `out`.
+void pressDataCells(const uint8_t* frames, uint32_t n, uint8_t* out) {
+  uint32_t k = 0;
+  for (; k + 4 <= n; k += 4) putDataCellsOf(loadHighFirst(frames + 2 * k), out + k);
+  for (; k < n; ++k) out[k] = dataCellsOf(static_cast<uint16_t>(frames[2 * k] << 8 | frames[2 * k + 1]));
+}
+
+// Where a sync pattern can end in a frame, as a set of the 16 end cells (bit
+// e for the frame's cell e), judged from one byte of cells: a window ending
+// at cell 0 to 7 holds all of the last byte before the frame, one ending at
+// cell 8 to 15 all of the frame's first byte, each at a place fixed by e.
+// kEndsBefore[b]: the ends 0 to 7 at which the byte before the frame, b,
+// lies where a pattern has it; kEndsInFrame[b]: the same for ends 8 to 15
+// and the frame's first byte.
+struct SyncEnds {
+  std::array<uint16_t, 256> before{};
+  std::array<uint16_t, 256> inFrame{};
+};
+constexpr SyncEnds kSyncEnds = [] {
+  SyncEnds ends;
+  for (uint16_t pattern : {kSyncA1, kSyncC2}) {
+    // The window's cell i (0 the earliest) is bit 15 - i of the pattern.
+    for (int e = 0; e < 8; ++e) {
+      // The byte before the frame is window cells 7 - e to 14 - e.
+      ends.before[(pattern >> (e + 1)) & 0xFF] |= static_cast<uint16_t>(1u << e);
+    }
+    for (int e = 8; e < 16; ++e) {
+      // The frame's first byte is window cells 15 - e to 22 - e.
+      ends.inFrame[(pattern >> (e - 7)) & 0xFF] |= static_cast<uint16_t>(1u << e);
+    }
+  }
+  return ends;
+}();
+
+// Whether a sync pattern ends at one of the 16 cells of `frame`, given the
+// 16 cells before it: the ends the two bytes allow, checked whole.
+bool syncEndsIn(uint16_t before, uint16_t frame) {
+  uint32_t ends = kSyncEnds.before[before & 0xFF] | kSyncEnds.inFrame[frame >> 8];
+  if (ends == 0) return false;
+  const uint32_t cells = uint32_t{before} << 16 | frame;
+  for (; ends != 0; ends &= ends - 1) {
+    const int end = std::countr_zero(ends);
+    const uint16_t window = static_cast<uint16_t>(cells >> (15 - end));
+    if (window == kSyncA1 || window == kSyncC2) return true;
+  }
+  return false;
+}
+
 // The cells of a stretch packed eight to a byte, the earliest in bit 7.
 class PackedCells {
  public:
@@ -65,6 +144,21 @@ class PackedCells {
       out[k] = dataCellsOf(frame);
     }
     return frame;
+  }
+
+  // The data cells of the frames from cell `c` on, at most `n`, up to the
+  // first one that a sync can end in, into `out`; returns how many were
+  // taken. `window` holds the 16 cells before the first, and is left
+  // holding the last frame taken.
+  uint32_t takeGapBytes(uint32_t c, uint32_t n, uint16_t& window, uint8_t* out) {
+    uint32_t k = 0;
+    for (; k < n; ++k, c += 16) {
+      const uint16_t frame = peekFrame(c);
+      if (syncEndsIn(window, frame)) break;
+      window = frame;
+      out[k] = dataCellsOf(frame);
+    }
+    return k;
   }
 
  private:
@@ -123,25 +217,31 @@ class IntervalCells {
   // As PackedCells::takeDataBytes. The state is worked on in locals: the
   // byte stores could otherwise alias it and force it out of registers.
   uint16_t takeDataBytes(uint32_t, uint32_t n, uint8_t* out) {
-    const uint8_t* next = next_;
-    uint64_t cells = register_;
-    int32_t free = free_;
-    uint16_t frame = 0;
-    for (uint32_t k = 0; k < n; ++k) {
-      if (free > kLastFreeForFrame) refill(next, end_, sizes_, cells, free);
-      frame = static_cast<uint16_t>(cells >> 48);
-      cells <<= kFrame;
-      free += kFrame;
-      out[k] = dataCellsOf(frame);
+    State state{next_, register_, free_, 0};
+    uint32_t k = takeBatches<false>(state, n, out);
+    for (; k < n; ++k) out[k] = dataCellsOf(takeFrame(state));
+    keep(state);
+    return state.lastFrame;
+  }
+
+  // As PackedCells::takeGapBytes.
+  uint32_t takeGapBytes(uint32_t, uint32_t n, uint16_t& window, uint8_t* out) {
+    State state{next_, register_, free_, window};
+    uint32_t k = takeBatches<true>(state, n, out);
+    for (; k < n; ++k) {
+      if (state.free > kLastFreeForFrame) refill(state.next, end_, sizes_, state.cells, state.free);
+      const uint16_t frame = static_cast<uint16_t>(state.cells >> 48);
+      if (syncEndsIn(state.lastFrame, frame)) break;
+      out[k] = dataCellsOf(takeFrame(state));
     }
-    next_ = next;
-    register_ = cells;
-    free_ = free;
-    return frame;
+    keep(state);
+    window = state.lastFrame;
+    return k;
   }
 
  private:
   static constexpr int32_t kFrame = 16;
+  static constexpr uint64_t kTopCell = uint64_t{1} << 63;
   // A frame is ready while the free bit is at most this.
   static constexpr int32_t kLastFreeForFrame = 63 - kFrame;
   // A step is taken while the free bit is at least kStep times the longest
@@ -155,6 +255,118 @@ class IntervalCells {
     int32_t longest;
     int32_t roomForStep;
   };
+
+  // The framing state in locals, and the last frame taken.
+  struct State {
+    const uint8_t* next;
+    uint64_t cells;
+    int32_t free;
+    uint16_t lastFrame;
+  };
+
+  void keep(const State& state) {
+    next_ = state.next;
+    register_ = state.cells;
+    free_ = state.free;
+  }
+
+  uint16_t takeFrame(State& state) {
+    if (state.free > kLastFreeForFrame) refill(state.next, end_, sizes_, state.cells, state.free);
+    state.lastFrame = static_cast<uint16_t>(state.cells >> 48);
+    state.cells <<= kFrame;
+    state.free += kFrame;
+    return state.lastFrame;
+  }
+
+  // Frames in batches, with no branch that depends on the cells: each batch
+  // adds one step of intervals, whatever room there is, and takes every
+  // whole frame the register then holds. That is safe while no more than 15
+  // cells are held before a step: a step adds at most kStep * kLongest
+  // cells, so at most 63 are held after it, at most three whole frames. The
+  // register's four frames are stored as they stand, whole or not, the ones
+  // not whole to be overwritten by the next batch; their data cells are
+  // pressed out afterwards, a chunk at a time. Stops at least four bytes
+  // short of `n`, a step short of the intervals' end, and (kCheckSync)
+  // before a batch whose whole frames a sync can end in, its intervals
+  // held. Returns the bytes taken.
+  template <bool kCheckSync>
+  uint32_t takeBatches(State& state, uint32_t n, uint8_t* out) {
+    uint32_t k = 0;
+    // Frames already whole go first, one by one.
+    for (; k < n && state.free <= kLastFreeForFrame; ++k) {
+      const uint16_t frame = static_cast<uint16_t>(state.cells >> 48);
+      if (kCheckSync && syncEndsIn(state.lastFrame, frame)) return k;
+      out[k] = dataCellsOf(takeFrame(state));
+    }
+    uint8_t frames[2 * kChunk];  // whole frames, each high byte first
+    while (n - k >= 4 && state.next + kStep <= end_) {
+      const uint32_t chunk = std::min(n - k, kChunk);
+      bool synced = false;
+      const uint32_t taken = takeChunk<kCheckSync>(state, chunk, frames, synced);
+      pressDataCells(frames, taken, out + k);
+      k += taken;
+      if (taken != 0) state.lastFrame = static_cast<uint16_t>(frames[2 * taken - 2] << 8 | frames[2 * taken - 1]);
+      if (synced || chunk - taken >= 4) break;
+    }
+    return k;
+  }
+
+  static constexpr uint32_t kChunk = 256;
+
+  // Up to `n` whole frames into `frames` in batches; see takeBatches. Sets
+  // `synced` when it stops for a sync.
+  template <bool kCheckSync>
+  uint32_t takeChunk(State& state, uint32_t n, uint8_t* frames, bool& synced) {
+    // In locals: the stores could otherwise alias the members.
+    const uint8_t* next = state.next;
+    const uint8_t* const last = end_ - kStep;
+    const uint8_t* const cellsOf = sizes_.cellsOf;
+    uint64_t cells = state.cells;
+    // Counted as the cells held rather than the free bit: a step then adds
+    // to it, and taking the whole frames leaves its remainder modulo 16.
+    uint32_t held = static_cast<uint32_t>(63 - state.free);  // at most 15
+    uint16_t before = state.lastFrame;
+    uint32_t k = 0;
+    while (n - k >= 4 && next <= last) {
+      // The step's cells from bit 63 down, then put below those held.
+      uint64_t step = 0;
+      uint32_t sum = 0;
+      for (uint32_t i = 0; i < kStep; ++i) {
+        step |= kTopCell >> sum;
+        sum += cellsOf[next[i]];
+      }
+      next += kStep;
+      cells |= step >> held;
+      held += sum;
+      const uint32_t whole = held >> 4;
+      if constexpr (kCheckSync) {
+        if (syncInBatch(before, cells, whole)) {
+          synced = true;
+          break;
+        }
+        // The last whole frame, or (with none) the one before.
+        before = whole == 0 ? before : static_cast<uint16_t>(cells >> (64 - 16 * whole));
+      }
+      storeHighFirst(cells, frames + 2 * k);
+      cells <<= 16 * whole;  // at most 48
+      held &= 15;
+      k += whole;
+    }
+    state.next = next;
+    state.cells = cells;
+    state.free = 63 - static_cast<int32_t>(held);
+    return k;
+  }
+
+  // Whether a sync can end in one of the first `whole` frames of `cells`,
+  // `before` being the 16 cells before them.
+  static bool syncInBatch(uint16_t before, uint64_t cells, uint32_t whole) {
+    const uint16_t first = static_cast<uint16_t>(cells >> 48);
+    const uint16_t second = static_cast<uint16_t>(cells >> 32);
+    const uint16_t third = static_cast<uint16_t>(cells >> 16);
+    return (whole > 0 && syncEndsIn(before, first)) || (whole > 1 && syncEndsIn(first, second)) ||
+           (whole > 2 && syncEndsIn(second, third));
+  }
 
   // In locals, as in takeDataBytes: the loads of interval bytes could
   // otherwise alias the members.
@@ -192,68 +404,39 @@ class IntervalCells {
   int32_t free_;
 };
 
-// Where a sync pattern can end in a frame, as a set of the 16 end cells (bit
-// e for the frame's cell e), judged from one byte of cells: a window ending
-// at cell 0 to 7 holds all of the last byte before the frame, one ending at
-// cell 8 to 15 all of the frame's first byte, each at a place fixed by e.
-// kEndsBefore[b]: the ends 0 to 7 at which the byte before the frame, b,
-// lies where a pattern has it; kEndsInFrame[b]: the same for ends 8 to 15
-// and the frame's first byte.
-struct SyncEnds {
-  std::array<uint16_t, 256> before{};
-  std::array<uint16_t, 256> inFrame{};
-};
-constexpr SyncEnds kSyncEnds = [] {
-  SyncEnds ends;
-  for (uint16_t pattern : {kSyncA1, kSyncC2}) {
-    // The window's cell i (0 the earliest) is bit 15 - i of the pattern.
-    for (int e = 0; e < 8; ++e) {
-      // The byte before the frame is window cells 7 - e to 14 - e.
-      ends.before[(pattern >> (e + 1)) & 0xFF] |= static_cast<uint16_t>(1u << e);
-    }
-    for (int e = 8; e < 16; ++e) {
-      // The frame's first byte is window cells 15 - e to 22 - e.
-      ends.inFrame[(pattern >> (e - 7)) & 0xFF] |= static_cast<uint16_t>(1u << e);
-    }
-  }
-  return ends;
-}();
-
-// Whether a sync pattern ends at one of the 16 cells of `frame`, given the
-// 16 cells before it: the ends the two bytes allow, checked whole.
-bool syncEndsIn(uint16_t before, uint16_t frame) {
-  uint32_t ends = kSyncEnds.before[before & 0xFF] | kSyncEnds.inFrame[frame >> 8];
-  if (ends == 0) return false;
-  const uint32_t cells = uint32_t{before} << 16 | frame;
-  for (; ends != 0; ends &= ends - 1) {
-    const int end = std::countr_zero(ends);
-    const uint16_t window = static_cast<uint16_t>(cells >> (15 - end));
-    if (window == kSyncA1 || window == kSyncC2) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::unique_ptr<DecodedTrack> MfmDecoder::decode(uint8_t revolution) {
+  auto out = std::make_unique<DecodedTrack>();
+  if (!decodeInto(revolution, out->bytes, *out)) return nullptr;
+  return out;
+}
+
+std::unique_ptr<DecodedTrack> MfmDecoder::decodeInto(uint8_t revolution,
+                                                     std::vector<uint8_t>& bytes) {
+  auto out = std::make_unique<DecodedTrack>();
+  if (!decodeInto(revolution, bytes, *out)) return nullptr;
+  return out;
+}
+
+bool MfmDecoder::decodeInto(uint8_t revolution, std::vector<uint8_t>& bytes, DecodedTrack& out) {
   parserState = SeekSync;
   bytesLeft = 0;
   KeptStretch stretch;
-  if (!keptStretchOf(revolution, stretch)) return nullptr;
-  auto out = std::make_unique<DecodedTrack>();
+  if (!keptStretchOf(revolution, stretch)) return false;
   if (stretch.intervals != nullptr && IntervalCells<4>::takes(intervalLongest_)) {
     IntervalCells<4> cells(stretch.intervals, stretch.intervalCount, intervalCells_,
                            intervalLongest_, stretch.carriedRegister, stretch.carriedCells);
-    frameStretch(cells, stretch.cells, *out);
+    frameStretch(cells, stretch.cells, bytes, out);
   } else if (stretch.intervals != nullptr) {
     IntervalCells<2> cells(stretch.intervals, stretch.intervalCount, intervalCells_,
                            intervalLongest_, stretch.carriedRegister, stretch.carriedCells);
-    frameStretch(cells, stretch.cells, *out);
+    frameStretch(cells, stretch.cells, bytes, out);
   } else {
     PackedCells cells(cellBytes.data() + stretch.firstByte, stretch.cells / 8);
-    frameStretch(cells, stretch.cells / 8 * 8, *out);
+    frameStretch(cells, stretch.cells / 8 * 8, bytes, out);
   }
-  return out;
+  return true;
 }
 
 // The stored cells that `revolution` frames; false when they were not kept.
@@ -279,21 +462,35 @@ bool MfmDecoder::keptStretchOf(uint8_t revolution, KeptStretch& stretch) const {
 // Where framing stands in a stretch of cells.
 struct MfmDecoder::Framer {
   uint32_t cellCount;
-  uint32_t next = 0;           // the next cell to read
-  uint16_t syncWindow = 0;     // the last 16 cells read, the newest in bit 0
-  uint32_t frameCells = 0;     // cells read since the last byte
-  uint8_t dataByte = 0;        // the last 8 data cells read
+  std::vector<uint8_t>& bytes;  // the framed bytes, from `base` on
+  size_t base;
+  uint32_t framed = 0;          // bytes framed so far
+  uint32_t next = 0;            // the next cell to read
+  uint16_t syncWindow = 0;      // the last 16 cells read, the newest in bit 0
+  uint32_t frameCells = 0;      // cells read since the last byte
+  uint8_t dataByte = 0;         // the last 8 data cells read
   int32_t recordBytesLeft = 0;
 
   bool atWholeFrame() const { return frameCells == 0 && next + kCellsPerFrame <= cellCount; }
+  uint32_t wholeFramesLeft() const { return (cellCount - next) / kCellsPerFrame; }
+
+  // Where the next `n` bytes go. The room is made ahead for the whole
+  // stretch; only a stretch with many syncs out of phase needs more.
+  uint8_t* room(uint32_t n) {
+    const size_t end = base + framed;
+    if (bytes.size() - end < n) bytes.resize(end + std::max<size_t>(n, framed + 64u));
+    return bytes.data() + end;
+  }
 };
 
 template <class Cells>
-void MfmDecoder::frameStretch(Cells& cells, uint32_t cellCount, DecodedTrack& out) {
-  Framer framer{cellCount};
-  // Room for a whole track of bytes and marks up front: growing the arrays
-  // would touch fresh memory twice.
-  out.bytes.reserve(framer.cellCount / kCellsPerFrame + 1);
+void MfmDecoder::frameStretch(Cells& cells, uint32_t cellCount, std::vector<uint8_t>& bytes,
+                              DecodedTrack& out) {
+  Framer framer{cellCount, bytes, bytes.size()};
+  // Room for a whole track of bytes up front, and a little for the syncs
+  // out of phase, each of which can add a byte: growing the array would
+  // touch fresh memory twice.
+  bytes.resize(framer.base + cellCount / kCellsPerFrame + cellCount / 256 + 64);
   while (framer.next < framer.cellCount) {
     // Whole frames where no sync can end in them: what frameCell would do
     // cell by cell, in a few operations.
@@ -303,22 +500,22 @@ void MfmDecoder::frameStretch(Cells& cells, uint32_t cellCount, DecodedTrack& ou
     }
     frameCell(cells, framer, out);
   }
+  bytes.resize(framer.base + framer.framed);
 }
 
 // Inside a record's data no sync counts and no byte but the last two
 // changes the parser's state: those bytes are framed and taken in bulk.
 template <class Cells>
-bool MfmDecoder::frameRecordData(Cells& cells, Framer& framer, DecodedTrack& out) {
-  const uint32_t dataBytes =
-      recordDataAhead((framer.cellCount - framer.next) / kCellsPerFrame);
+bool MfmDecoder::frameRecordData(Cells& cells, Framer& framer, DecodedTrack&) {
+  const uint32_t dataBytes = recordDataAhead(framer.wholeFramesLeft());
   if (dataBytes < 2) return false;
-  const size_t first = out.bytes.size();
-  out.bytes.resize(first + dataBytes);
-  framer.syncWindow = cells.takeDataBytes(framer.next, dataBytes, &out.bytes[first]);
+  uint8_t* at = framer.room(dataBytes);
+  framer.syncWindow = cells.takeDataBytes(framer.next, dataBytes, at);
   framer.next += dataBytes * kCellsPerFrame;
-  framer.dataByte = out.bytes.back();
+  framer.framed += dataBytes;
+  framer.dataByte = at[dataBytes - 1];
   framer.recordBytesLeft -= static_cast<int32_t>(dataBytes);
-  readDataBytes(&out.bytes[first], dataBytes);
+  readDataBytes(at, dataBytes);
   return true;
 }
 
@@ -326,19 +523,16 @@ bool MfmDecoder::frameRecordData(Cells& cells, Framer& framer, DecodedTrack& out
 // one changes nothing but the bytes: whole frames up to the next one that a
 // sync can end in are taken without the parser.
 template <class Cells>
-bool MfmDecoder::frameGap(Cells& cells, Framer& framer, DecodedTrack& out) {
+bool MfmDecoder::frameGap(Cells& cells, Framer& framer, DecodedTrack&) {
   if (framer.recordBytesLeft != 0 || !waitingForSync()) return false;
-  const uint32_t first = framer.next;
-  while (framer.next + kCellsPerFrame <= framer.cellCount) {
-    const uint16_t frame = cells.peekFrame(framer.next);
-    if (syncEndsIn(framer.syncWindow, frame)) break;
-    cells.takeFrame(framer.next);
-    framer.syncWindow = frame;
-    framer.dataByte = dataCellsOf(frame);
-    out.bytes.push_back(framer.dataByte);
-    framer.next += kCellsPerFrame;
-  }
-  return framer.next != first;
+  const uint32_t limit = framer.wholeFramesLeft();
+  uint8_t* at = framer.room(limit);
+  const uint32_t taken = cells.takeGapBytes(framer.next, limit, framer.syncWindow, at);
+  if (taken == 0) return false;
+  framer.next += taken * kCellsPerFrame;
+  framer.framed += taken;
+  framer.dataByte = at[taken - 1];
+  return true;
 }
 
 // One whole frame, unless a sync can end inside it.
@@ -349,7 +543,7 @@ bool MfmDecoder::frameWhole(Cells& cells, Framer& framer, DecodedTrack& out) {
   cells.takeFrame(framer.next);
   framer.syncWindow = frame;
   framer.dataByte = dataCellsOf(frame);
-  emitByte(framer.dataByte, false, framer.recordBytesLeft, static_cast<int32_t>(framer.next), out);
+  emitByte(framer.dataByte, false, framer, static_cast<int32_t>(framer.next), out);
   framer.next += kCellsPerFrame;
   return true;
 }
@@ -365,17 +559,17 @@ void MfmDecoder::frameCell(Cells& cells, Framer& framer, DecodedTrack& out) {
   const bool atSync = framer.recordBytesLeft == 0 &&
                       (framer.syncWindow == kSyncA1 || framer.syncWindow == kSyncC2);
   if (!atSync && framer.frameCells != kCellsPerFrame) return;
-  if (atSync) out.markOffsets.push_back(static_cast<uint16_t>(out.bytes.size()));
-  emitByte(framer.dataByte, atSync, framer.recordBytesLeft, static_cast<int32_t>(c) - kWindowLag,
-           out);
+  if (atSync) out.markOffsets.push_back(static_cast<uint16_t>(framer.framed));
+  emitByte(framer.dataByte, atSync, framer, static_cast<int32_t>(c) - kWindowLag, out);
   framer.frameCells = 0;
 }
 
-void MfmDecoder::emitByte(uint8_t byte, bool atSync, int32_t& recordBytesLeft,
-                          int32_t windowStart, DecodedTrack& out) {
-  out.bytes.push_back(byte);
-  if (recordBytesLeft > 0) --recordBytesLeft;
-  const SectorRecord* record = parseByte(byte, atSync, recordBytesLeft, windowStart,
-                                         static_cast<uint32_t>(out.bytes.size()));
+void MfmDecoder::emitByte(uint8_t byte, bool atSync, Framer& framer, int32_t windowStart,
+                          DecodedTrack& out) {
+  *framer.room(1) = byte;
+  ++framer.framed;
+  if (framer.recordBytesLeft > 0) --framer.recordBytesLeft;
+  const SectorRecord* record =
+      parseByte(byte, atSync, framer.recordBytesLeft, windowStart, framer.framed);
   if (record != nullptr) out.records.push_back(*record);
 }

@@ -81,7 +81,7 @@ void MfmDecoder::startDataRecord(uint8_t mark, int32_t cellIndex, uint32_t byteO
   current.byteOffset = byteOffset;
   current.mark = mark;
   current.data.clear();
-  current.data.reserve(sectorSize(current.sizeCode));
+  if (keepRecordData) current.data.reserve(sectorSize(current.sizeCode));
   crc = crcStep(kCrcAfterSyncs, mark);
   bytesLeft = sectorSize(current.sizeCode) + kCrcBytes;
   recordBytesLeft = static_cast<int32_t>(bytesLeft);
@@ -112,7 +112,7 @@ const SectorRecord* MfmDecoder::readIdByte(uint8_t byte) {
 const SectorRecord* MfmDecoder::readDataByte(uint8_t byte) {
   --bytesLeft;
   if (bytesLeft >= kCrcBytes) {
-    current.data.push_back(byte);
+    if (keepRecordData) current.data.push_back(byte);
     crc = crcStep(crc, byte);
     return nullptr;
   }
@@ -135,7 +135,7 @@ uint32_t MfmDecoder::recordDataAhead(uint32_t limit) const {
 }
 
 void MfmDecoder::readDataBytes(const uint8_t* bytes, uint32_t n) {
-  current.data.insert(current.data.end(), bytes, bytes + n);
+  if (keepRecordData) current.data.insert(current.data.end(), bytes, bytes + n);
   crc = crcUpdate(crc, bytes, n);
   bytesLeft -= n;
 }

@@ -38,14 +38,11 @@ void appendLE32(std::vector<uint8_t>& out, uint32_t value) {
   putLE32(out, out.size() - 4, value);
 }
 
-void appendBlock(const DecodedTrack& decoded, std::vector<uint8_t>& image) {
-  const size_t length = decoded.bytes.size();
-  assert(length <= kMaxTrackLength);
-  prefaultGrowth(image, image.size() + 3 + length + (length + 7) / 8);
-  image.push_back(kMfmTrackType);
-  image.push_back(static_cast<uint8_t>(length));
-  image.push_back(static_cast<uint8_t>(length >> 8));
-  image.insert(image.end(), decoded.bytes.begin(), decoded.bytes.end());
+// The largest block: type, length field, bytes and sync bitmap.
+constexpr size_t kLargestBlock = 3 + kMaxTrackLength + (kMaxTrackLength + 7) / 8;
+
+// Appends the sync bitmap of a block whose `length` bytes end the image.
+void appendSyncBitmap(const DecodedTrack& decoded, size_t length, std::vector<uint8_t>& image) {
   const size_t bitmapStart = image.size();
   image.resize(bitmapStart + (length + 7) / 8, 0);
   for (uint16_t mark : decoded.markOffsets) {
@@ -91,8 +88,7 @@ unsigned tracksToConvert(const TrackTable& tracks) {
 // The header, a block of the longest possible side for every side that will
 // be converted (length field, bytes and sync bitmap), and the checksum.
 size_t largestImage(unsigned trackCount, bool doubleSided) {
-  const size_t largestBlock = 3 + kMaxTrackLength + (kMaxTrackLength + 7) / 8;
-  return kHeaderSize + size_t{trackCount} * (doubleSided ? 2 : 1) * largestBlock + 4;
+  return kHeaderSize + size_t{trackCount} * (doubleSided ? 2 : 1) * kLargestBlock + 4;
 }
 
 bool writeImage(const std::string& fileName, const std::vector<uint8_t>& image) {
@@ -116,12 +112,25 @@ UDI_Saver::Conversion UDI_Saver::convertTrack(const TrackTable& tracks, uint8_t 
   const FluxTrack* flux = tracks.find(track, side);
   assert(flux != nullptr);
   MfmDecoder decoder;
+  // The analyser looks at where the records are and what they say, not at
+  // the data they carry.
+  decoder.keepRecordData = false;
   decoder.convertFlux(flux, bitWindow, revolution, MfmDecoder::Keeping::kIntervals);
-  std::unique_ptr<DecodedTrack> decoded = decoder.decode(revolution);
-  if (!decoded) return Conversion::kNoSuchRevolution;
+  // The bytes are decoded straight into the block, after its type and length.
+  const size_t blockStart = image.size();
+  prefaultGrowth(image, blockStart + kLargestBlock);
+  image.resize(blockStart + 3);
+  std::unique_ptr<DecodedTrack> decoded = decoder.decodeInto(revolution, image);
+  const size_t length = image.size() - (blockStart + 3);
   // A longer side fits neither the length field nor the 16-bit mark offsets.
-  if (decoded->bytes.size() > kMaxTrackLength) return Conversion::kTooLong;
-  appendBlock(*decoded, image);
+  if (!decoded || length > kMaxTrackLength) {
+    image.resize(blockStart);
+    return decoded ? Conversion::kTooLong : Conversion::kNoSuchRevolution;
+  }
+  image[blockStart] = kMfmTrackType;
+  image[blockStart + 1] = static_cast<uint8_t>(length);
+  image[blockStart + 2] = static_cast<uint8_t>(length >> 8);
+  appendSyncBitmap(*decoded, length, image);
   if (analyser != nullptr) analyser->analyseTrack(track, side, decoded->records);
   return Conversion::kAppended;
 }
