@@ -43,8 +43,58 @@ bool writeAll(int descriptor, const uint8_t* bytes, size_t size, off_t offset) {
   return true;
 }
 
-bool writeAll(int descriptor, const std::vector<uint8_t>& bytes) {
+bool writeAll(int descriptor, std::span<const uint8_t> bytes) {
   return writeAll(descriptor, bytes.data(), bytes.size(), 0);
+}
+
+// How many of the first bytes can be written to `descriptor` straight from
+// memory, bypassing the page cache: whole blocks of the size the file
+// system asks for, when the bytes begin where it asks them to. 0 when it
+// cannot say.
+size_t directlyWritable(int descriptor, std::span<const uint8_t> bytes) {
+#if defined(STATX_DIOALIGN) && defined(O_DIRECT)
+  struct statx status;
+  if (::statx(descriptor, "", AT_EMPTY_PATH, STATX_DIOALIGN, &status) != 0 ||
+      (status.stx_mask & STATX_DIOALIGN) == 0 || status.stx_dio_mem_align == 0 ||
+      status.stx_dio_offset_align == 0 ||
+      reinterpret_cast<uintptr_t>(bytes.data()) % status.stx_dio_mem_align != 0) {
+    return 0;
+  }
+  return bytes.size() / status.stx_dio_offset_align * status.stx_dio_offset_align;
+#else
+  static_cast<void>(descriptor);
+  static_cast<void>(bytes);
+  return 0;
+#endif
+}
+
+// Writes the first bytes straight to the disk; false, with the descriptor
+// as it was, when the system refuses.
+bool writeDirectly(int descriptor, std::span<const uint8_t> bytes) {
+#ifdef O_DIRECT
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags | O_DIRECT) != 0) return false;
+  const bool ok = writeAll(descriptor, bytes);
+  return ::fcntl(descriptor, F_SETFL, flags) == 0 && ok;
+#else
+  static_cast<void>(descriptor);
+  static_cast<void>(bytes);
+  return false;
+#endif
+}
+
+// The bytes of a file just created. Copying an image into the page cache
+// costs about as much as writing it to the disk, and the flush that follows
+// would write it out all the same: what can go straight to the disk does,
+// the rest (the last part block, or all where the system refuses) is
+// written as usual.
+bool writeNewFile(int descriptor, std::span<const uint8_t> bytes) {
+  const size_t direct = directlyWritable(descriptor, bytes);
+  if (direct > 0 && writeDirectly(descriptor, bytes.first(direct))) {
+    return writeAll(descriptor, bytes.data() + direct, bytes.size() - direct,
+                    static_cast<off_t>(direct));
+  }
+  return writeAll(descriptor, bytes);
 }
 
 bool readAll(int descriptor, std::vector<uint8_t>& bytes) {
@@ -82,7 +132,7 @@ enum class Replace { kDone, kFailed, kNoTemporary };
 // Writes `bytes` under a temporary name in the directory of `target`, then
 // renames it to `target`. The temporary file is removed on every failure.
 Replace replaceAtomically(const fs::path& target, const struct stat* replaced,
-                          const std::vector<uint8_t>& bytes) {
+                          std::span<const uint8_t> bytes) {
   fs::path directory = target.parent_path();
   if (directory.empty()) directory = ".";
   // Hidden, and named for the file it will become.
@@ -93,7 +143,7 @@ Replace replaceAtomically(const fs::path& target, const struct stat* replaced,
   bool ok = ::fchmod(descriptor, permissionsFor(replaced)) == 0;
   // Keep the owner of a replaced file where the system lets us.
   if (replaced != nullptr) static_cast<void>(::fchown(descriptor, replaced->st_uid, replaced->st_gid));
-  ok = ok && writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+  ok = ok && writeNewFile(descriptor, bytes) && ::fsync(descriptor) == 0;
   ok = ::close(descriptor) == 0 && ok;
   if (!ok) {
     ::unlink(temporary.c_str());
@@ -109,7 +159,7 @@ Replace replaceAtomically(const fs::path& target, const struct stat* replaced,
 }
 
 // Devices and pipes are written as they are: there is nothing to keep.
-WriteResult writeToDevice(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+WriteResult writeToDevice(const std::string& fileName, std::span<const uint8_t> bytes) {
   std::FILE* file = std::fopen(fileName.c_str(), "wb");
   if (file == nullptr) return WriteResult::kCannotCreate;
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -121,7 +171,7 @@ WriteResult writeToDevice(const std::string& fileName, const std::vector<uint8_t
 // A new file where no temporary one can be made beside it (a name too long
 // for the temporary name, say): written under its own name, which never
 // held anything, and removed again if the write fails.
-WriteResult writeNewInPlace(const fs::path& target, const std::vector<uint8_t>& bytes) {
+WriteResult writeNewInPlace(const fs::path& target, std::span<const uint8_t> bytes) {
   const int descriptor =
       ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (descriptor < 0) return WriteResult::kCannotCreate;
@@ -136,7 +186,7 @@ WriteResult writeNewInPlace(const fs::path& target, const std::vector<uint8_t>& 
 // image is claimed past them before any of them is overwritten, so a full
 // disk or a size limit fails while the old image is still whole; a write
 // that fails after that puts the old bytes back.
-WriteResult overwriteOpenFile(int descriptor, const std::vector<uint8_t>& bytes) {
+WriteResult overwriteOpenFile(int descriptor, std::span<const uint8_t> bytes) {
   struct stat status;
   if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     return WriteResult::kWriteFailed;
@@ -161,7 +211,7 @@ WriteResult overwriteOpenFile(int descriptor, const std::vector<uint8_t>& bytes)
 
 // An existing file that can be written but not replaced: its directory
 // refuses new files, or renaming over it is refused.
-WriteResult overwriteKeepingOld(const fs::path& target, const std::vector<uint8_t>& bytes) {
+WriteResult overwriteKeepingOld(const fs::path& target, std::span<const uint8_t> bytes) {
   const int descriptor = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
   if (descriptor < 0) return WriteResult::kCannotCreate;
   const WriteResult result = overwriteOpenFile(descriptor, bytes);
@@ -186,7 +236,7 @@ bool outputIsAnInput(const Settings& settings) {
   return false;
 }
 
-WriteResult writeWholeFile(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+WriteResult writeWholeFile(const std::string& fileName, std::span<const uint8_t> bytes) {
   const fs::path target = finalTarget(fileName);
   struct stat status;
   const bool exists = ::stat(target.c_str(), &status) == 0;

@@ -5,7 +5,9 @@
 #ifndef OUTPUT_OUTPUT_FILE_H_
 #define OUTPUT_OUTPUT_FILE_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,17 @@ enum class WriteResult {
 // if the write fails. A new file is written under its own name and removed
 // again if that fails. Either way, on failure the old file is as it was and
 // no partial file is left.
-WriteResult writeWholeFile(const std::string& fileName, const std::vector<uint8_t>& bytes);
+//
+// Bytes that begin at a boundary of kDiskBlockAlignment go from memory
+// straight to the disk where the file system allows it, not through a copy
+// in the page cache.
+WriteResult writeWholeFile(const std::string& fileName, std::span<const uint8_t> bytes);
+inline WriteResult writeWholeFile(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+  return writeWholeFile(fileName, std::span<const uint8_t>(bytes));
+}
+
+// Where bytes must begin in memory to be written straight to the disk: the
+// disks' block size, at least as large as any file system asks for.
+constexpr size_t kDiskBlockAlignment = 4096;
 
 #endif  // OUTPUT_OUTPUT_FILE_H_

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <iostream>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "cli/console.h"
@@ -91,7 +92,7 @@ size_t largestImage(unsigned trackCount, bool doubleSided) {
   return kHeaderSize + size_t{trackCount} * (doubleSided ? 2 : 1) * kLargestBlock + 4;
 }
 
-bool writeImage(const std::string& fileName, const std::vector<uint8_t>& image) {
+bool writeImage(const std::string& fileName, std::span<const uint8_t> image) {
   switch (writeWholeFile(fileName, image)) {
     case WriteResult::kWritten:
       return true;
@@ -147,10 +148,16 @@ bool UDI_Saver::save(const Settings& settings, const TrackTable& tracks) {
   // Room for the largest image these tracks can make: growing the buffer
   // would copy it and touch fresh memory twice, while room never written
   // costs nothing.
-  image.reserve(largestImage(trackCount, doubleSided));
-  prefaultGrowth(image, kHeaderSize);
-  image.resize(kHeaderSize, 0);
-  image[0] = 'U', image[1] = 'D', image[2] = 'I', image[3] = '!';
+  image.reserve(kDiskBlockAlignment + largestImage(trackCount, doubleSided));
+  // The image begins at a disk block boundary within the buffer, so that it
+  // can be written to the disk straight from it; the bytes before it are
+  // never written.
+  const size_t start =
+      (kDiskBlockAlignment - reinterpret_cast<uintptr_t>(image.data()) % kDiskBlockAlignment) %
+      kDiskBlockAlignment;
+  prefaultGrowth(image, start + kHeaderSize);
+  image.resize(start + kHeaderSize, 0);
+  image[start] = 'U', image[start + 1] = 'D', image[start + 2] = 'I', image[start + 3] = '!';
   TracksAnalyser analyser;
   unsigned lastTrack = 0;
   for (unsigned track = 0; track < trackCount; ++track) {
@@ -163,11 +170,12 @@ bool UDI_Saver::save(const Settings& settings, const TrackTable& tracks) {
     }
     lastTrack = track;
   }
-  putLE32(image, kFileSizeOffset, static_cast<uint32_t>(image.size()));
-  image[kLastCylinderOffset] = static_cast<uint8_t>(lastTrack);
-  image[kLastSideOffset] = doubleSided ? 1 : 0;
-  appendLE32(image, udiCrc32(image.data(), image.size()));
-  if (!writeImage(settings.outputFileName, image)) return false;
+  putLE32(image, start + kFileSizeOffset, static_cast<uint32_t>(image.size() - start));
+  image[start + kLastCylinderOffset] = static_cast<uint8_t>(lastTrack);
+  image[start + kLastSideOffset] = doubleSided ? 1 : 0;
+  appendLE32(image, udiCrc32(image.data() + start, image.size() - start));
+  const std::span<const uint8_t> file(image.data() + start, image.size() - start);
+  if (!writeImage(settings.outputFileName, file)) return false;
   writeLine(std::cout, kPrefix,
             "Image saved, " + std::to_string(lastTrack + 1) + " track(s), " +
                 std::to_string(doubleSided ? 2 : 1) + " side(s).");

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,15 +43,35 @@ mode_t permissionsOf(const std::string& path) {
   return status.st_mode & 07777;
 }
 
+// `size` bytes of a pattern, beginning at a disk block boundary (so that
+// they can go straight to the disk) or `offset` bytes past one.
+class BlockAlignedBytes {
+ public:
+  BlockAlignedBytes(size_t size, size_t offset) : buffer_(size + offset + kDiskBlockAlignment) {
+    const auto address = reinterpret_cast<uintptr_t>(buffer_.data());
+    const size_t start =
+        (kDiskBlockAlignment - address % kDiskBlockAlignment) % kDiskBlockAlignment + offset;
+    for (size_t i = 0; i < buffer_.size(); ++i) buffer_[i] = static_cast<uint8_t>(i * 7 + i / 4099);
+    bytes_ = std::span<const uint8_t>(buffer_.data() + start, size);
+  }
+  std::span<const uint8_t> bytes() const { return bytes_; }
+  std::vector<uint8_t> copy() const { return {bytes_.begin(), bytes_.end()}; }
+
+ private:
+  std::vector<uint8_t> buffer_;
+  std::span<const uint8_t> bytes_;
+};
+
 // writeWholeFile in a child whose files may not grow past `limit` bytes,
 // as on a full disk. Returns the child's result.
-WriteResult writeWithFileSizeLimit(const std::string& fileName, rlim_t limit) {
+WriteResult writeWithFileSizeLimit(const std::string& fileName, rlim_t limit,
+                                   std::span<const uint8_t> bytes = kImage) {
   pid_t child = fork();
   if (child == 0) {
     struct rlimit fileSize = {limit, limit};
     setrlimit(RLIMIT_FSIZE, &fileSize);
     signal(SIGXFSZ, SIG_IGN);
-    _exit(static_cast<int>(writeWholeFile(fileName, kImage)));
+    _exit(static_cast<int>(writeWholeFile(fileName, bytes)));
   }
   int status = 0;
   EXPECT_EQ(waitpid(child, &status, 0), child);
@@ -100,6 +122,37 @@ TEST(OutputFileTest, AFailedWriteLeavesTheOldImageWhole) {
   // Without an old image, nothing is left at all.
   const std::string fresh = dir.file("fresh.udi");
   EXPECT_EQ(writeWithFileSizeLimit(fresh, 1024), WriteResult::kWriteFailed);
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"disk.udi"});
+}
+
+// Bytes at a block boundary go to the disk without the page cache, all but
+// the last part block; the file must read back the same whatever the size.
+TEST(OutputFileTest, ImagesWrittenStraightToTheDiskReadBackWhole) {
+  TempDir dir;
+  const std::string image = dir.writeFile("disk.udi", std::string("old image"));
+  for (size_t offset : {size_t{0}, size_t{16}}) {
+    for (size_t size : {size_t{0}, size_t{1}, size_t{511}, size_t{512}, size_t{4096},
+                        size_t{4096 + 37}, size_t{1} << 20, (size_t{1} << 20) + 4095}) {
+      SCOPED_TRACE("size " + std::to_string(size) + ", offset " + std::to_string(offset));
+      const BlockAlignedBytes bytes(size, offset);
+      ASSERT_EQ(writeWholeFile(image, bytes.bytes()), WriteResult::kWritten);
+      EXPECT_EQ(readFileBytes(image), bytes.copy());
+      EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"disk.udi"});
+    }
+  }
+}
+
+TEST(OutputFileTest, AFailedWriteStraightToTheDiskLeavesTheOldImageWhole) {
+  TempDir dir;
+  const std::string image = dir.writeFile("disk.udi", std::string("old image"));
+  const BlockAlignedBytes bytes(64 * 1024 + 100, 0);
+  EXPECT_EQ(writeWithFileSizeLimit(image, 16 * 1024, bytes.bytes()), WriteResult::kWriteFailed);
+  EXPECT_EQ(contentOf(image), "old image");
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"disk.udi"});
+  // A limit that only the last part block passes.
+  EXPECT_EQ(writeWithFileSizeLimit(image, 64 * 1024 + 50, bytes.bytes()),
+            WriteResult::kWriteFailed);
+  EXPECT_EQ(contentOf(image), "old image");
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"disk.udi"});
 }
 
