@@ -325,7 +325,7 @@ class IntervalCells {
     // Counted as the cells held rather than the free bit: a step then adds
     // to it, and taking the whole frames leaves its remainder modulo 16.
     uint32_t held = static_cast<uint32_t>(63 - state.free);  // at most 15
-    uint16_t before = state.lastFrame;
+    uint64_t before = state.lastFrame;  // the last frame taken, in the low 16 bits
     uint32_t k = 0;
     while (n - k >= 4 && next <= last) {
       // The step's cells from bit 63 down, then put below those held.
@@ -339,16 +339,19 @@ class IntervalCells {
       cells |= step >> held;
       held += sum;
       const uint32_t whole = held >> 4;
+      const uint32_t shift = held & ~15u;  // the whole frames' cells, at most 48
       if constexpr (kCheckSync) {
-        if (syncInBatch(before, cells, whole)) {
+        if (syncMayEndInBatch(static_cast<uint16_t>(before), cells, whole) &&
+            syncInBatch(static_cast<uint16_t>(before), cells, whole)) {
           synced = true;
           break;
         }
-        // The last whole frame, or (with none) the one before.
-        before = whole == 0 ? before : static_cast<uint16_t>(cells >> (64 - 16 * whole));
+        // The last whole frame, or (with none) the one before, without a
+        // branch: the number of whole frames is no pattern to predict.
+        before = (before << shift) | (cells >> (63 - shift) >> 1);
       }
       storeHighFirst(cells, frames + 2 * k);
-      cells <<= 16 * whole;  // at most 48
+      cells <<= shift;
       held &= 15;
       k += whole;
     }
@@ -356,6 +359,20 @@ class IntervalCells {
     state.cells = cells;
     state.free = 63 - static_cast<int32_t>(held);
     return k;
+  }
+
+  // Whether the bytes around the first `whole` frames of `cells` allow a
+  // sync to end in one of them (see syncEndsIn), without a branch on
+  // `whole`. Within a gap they seldom do.
+  static bool syncMayEndInBatch(uint16_t before, uint64_t cells, uint32_t whole) {
+    const auto frame = [&](int k) { return static_cast<uint16_t>(cells >> (48 - 16 * k)); };
+    const uint32_t ends[3] = {
+        uint32_t{kSyncEnds.before[before & 0xFF]} | kSyncEnds.inFrame[frame(0) >> 8],
+        uint32_t{kSyncEnds.before[frame(0) & 0xFF]} | kSyncEnds.inFrame[frame(1) >> 8],
+        uint32_t{kSyncEnds.before[frame(1) & 0xFF]} | kSyncEnds.inFrame[frame(2) >> 8]};
+    uint32_t any = 0;
+    for (uint32_t k = 0; k < 3; ++k) any |= ends[k] & (0u - static_cast<uint32_t>(k < whole));
+    return any != 0;
   }
 
   // Whether a sync can end in one of the first `whole` frames of `cells`,
