@@ -34,7 +34,7 @@ Cells randomTrack(std::mt19937& random) {
   };
   const int pieces = 5 + static_cast<int>(pick(60));
   for (int i = 0; i < pieces; ++i) {
-    switch (pick(9)) {
+    switch (pick(10)) {
       case 0: writer.repeat(0x4E, 1 + pick(60)); break;
       case 1: writer.repeat(0x00, 1 + pick(14)).syncC2(1 + static_cast<int>(pick(3))).byte(0xFC); break;
       case 2: {
@@ -64,6 +64,17 @@ Cells randomTrack(std::mt19937& random) {
       }
       case 6: writer.pattern(pick(2) ? mfm_test::kA1Pattern : mfm_test::kC2Pattern).cells({0, 1}); break;
       case 7: writer.bytes(bytes(1 + pick(30))); break;
+      case 8: {
+        // Runs as long as a step of intervals may hold, then a sync: framing
+        // from intervals then meets the sync among several whole frames.
+        Cells runs;
+        for (uint32_t n = 4 + pick(12); n > 0; --n) {
+          runs.push_back(1);
+          runs.insert(runs.end(), 6 + pick(5), 0);
+        }
+        writer.cells(runs).pattern(pick(2) ? mfm_test::kA1Pattern : mfm_test::kC2Pattern);
+        break;
+      }
       default: writer.repeat(0x00, 1 + pick(20)).syncA1(3).byte(static_cast<uint8_t>(pick(256))); break;
     }
   }
@@ -108,6 +119,39 @@ Cells withRunsOfAtMost(Cells cells, uint32_t most) {
   return cells;
 }
 
+// Intervals too short to make a cell, put in at random: they set the cell
+// the next interval begins with, so the cells stay the same, but framing
+// takes a different number of intervals a step.
+std::vector<uint8_t> withIntervalsOfNoCells(const std::vector<uint8_t>& intervals,
+                                            std::mt19937& random) {
+  std::vector<uint8_t> out;
+  for (uint8_t ticks : intervals) {
+    if (random() % 8 == 0) out.push_back(1);
+    out.push_back(ticks);
+  }
+  return out;
+}
+
+// The same revolution decoded after other bytes and without record data:
+// the same bytes appended, the same offsets, the same records but for
+// their data.
+void expectSameDecodedInto(const FluxTrack& track, uint8_t revolution, const DecodedTrack& whole) {
+  MfmDecoder decoder;
+  decoder.keepRecordData = false;
+  decoder.convertFlux(&track, mfm_test::kWindow, revolution, MfmDecoder::Keeping::kIntervals);
+  const std::vector<uint8_t> before = {1, 2, 3, 4, 5};
+  std::vector<uint8_t> bytes = before;
+  const std::unique_ptr<DecodedTrack> got = decoder.decodeInto(revolution, bytes);
+  ASSERT_NE(got, nullptr);
+  EXPECT_TRUE(got->bytes.empty());
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 5), before);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 5, bytes.end()), whole.bytes);
+  EXPECT_EQ(got->markOffsets, whole.markOffsets);
+  std::vector<SectorRecord> withoutData = whole.records;
+  for (SectorRecord& record : withoutData) record.data.clear();
+  mfm_test::expectSameRecords(got->records, withoutData);
+}
+
 // Framing from intervals takes them two at a time while an interval can be
 // as long as 16 cells, four at a time when none is longer than 12: 16 ticks
 // a cell (255 ticks are 16 cells) and 22 (255 ticks are 12).
@@ -126,8 +170,10 @@ TEST(FramingModelTest, IntervalsFrameAsCellByCellOnRandomTracks) {
       // Three revolutions, so that cells are carried into the second and third.
       std::vector<std::vector<uint8_t>> revolutions;
       for (int r = 0; r < 3; ++r) {
-        revolutions.push_back(mfm_test::intervalsFor(
-            withRunsOfAtMost(randomTrack(random), scale.longestRun), scale.ticksPerCell));
+        revolutions.push_back(withIntervalsOfNoCells(
+            mfm_test::intervalsFor(withRunsOfAtMost(randomTrack(random), scale.longestRun),
+                                   scale.ticksPerCell),
+            random));
       }
       const FluxTrack track = mfm_test::makeTrack(revolutions, {16, 32}, scale.rate);
       MfmDecoder full;
@@ -148,11 +194,14 @@ TEST(FramingModelTest, IntervalsFrameAsCellByCellOnRandomTracks) {
         ASSERT_EQ(got->bytes, want.bytes);
         ASSERT_EQ(got->markOffsets, want.markOffsets);
         mfm_test::expectSameRecords(got->records, want.records);
+        expectSameDecodedInto(track, r, *got);
         records += want.records.size();
         syncs += want.markOffsets.size();
         // Cells of the revolutions before that did not fill a byte open this one.
         carried += cellsBefore % 8 != 0;
-        for (uint8_t ticks : revolutions[r - 1]) cellsBefore += ticks / scale.ticksPerCell;
+        for (uint8_t ticks : revolutions[r - 1]) {
+          cellsBefore += (ticks + scale.ticksPerCell / 2) / scale.ticksPerCell;
+        }
         start += count;
       }
     }
