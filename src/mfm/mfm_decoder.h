@@ -21,6 +21,8 @@
 #ifndef MFM_MFM_DECODER_H_
 #define MFM_MFM_DECODER_H_
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -97,6 +99,14 @@ class MfmDecoder {
   // As decode, but the bytes are appended to `bytes`, and the result's own
   // are left empty; its offsets count from the first byte appended.
   std::unique_ptr<DecodedTrack> decodeInto(uint8_t revolution, std::vector<uint8_t>& bytes);
+
+  // The room that decoding a stretch of `cells` cells makes for its bytes
+  // before it begins: more than it frames unless it meets many syncs out of
+  // phase.
+  static size_t framedBytesRoom(uint64_t cells) {
+    return static_cast<size_t>(std::min<uint64_t>(cells, kMaxStretchCells) / 16 +
+                               std::min<uint64_t>(cells, kMaxStretchCells) / 256 + 64);
+  }
 
   // Feeds one emitted byte to the record parser. Sets `recordBytesLeft` when
   // it accepts a mark. Returns the finished record when this byte ended one,

@@ -507,7 +507,7 @@ void MfmDecoder::frameStretch(Cells& cells, uint32_t cellCount, std::vector<uint
   // Room for a whole track of bytes up front, and a little for the syncs
   // out of phase, each of which can add a byte: growing the array would
   // touch fresh memory twice.
-  bytes.resize(framer.base + cellCount / kCellsPerFrame + cellCount / 256 + 64);
+  bytes.resize(framer.base + framedBytesRoom(cellCount));
   while (framer.next < framer.cellCount) {
     // Whole frames where no sync can end in them: what frameCell would do
     // cell by cell, in a few operations.

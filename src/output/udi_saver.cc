@@ -119,7 +119,10 @@ UDI_Saver::Conversion UDI_Saver::convertTrack(const TrackTable& tracks, uint8_t 
   decoder.convertFlux(flux, bitWindow, revolution, MfmDecoder::Keeping::kIntervals);
   // The bytes are decoded straight into the block, after its type and length.
   const size_t blockStart = image.size();
-  prefaultGrowth(image, blockStart + kLargestBlock);
+  const std::vector<uint32_t>& counted = decoder.revolutionCells;
+  const uint32_t cells = revolution <= counted.size() ? counted[revolution - 1u] : 0;
+  const size_t room = MfmDecoder::framedBytesRoom(cells);
+  prefaultGrowth(image, blockStart + 3 + room + room / 8);
   image.resize(blockStart + 3);
   std::unique_ptr<DecodedTrack> decoded = decoder.decodeInto(revolution, image);
   const size_t length = image.size() - (blockStart + 3);
