@@ -89,6 +89,27 @@ void BM_ConvertAndDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertAndDecode);
 
+// As the image writer decodes a side: the kept revolution framed straight
+// from its intervals, into a buffer, records without their data.
+void BM_DecodeFromIntervals(benchmark::State& state) {
+  const FluxTrack& track = revolution();
+  double cells = 0;
+  std::vector<uint8_t> bytes;
+  for (auto _ : state) {
+    MfmDecoder decoder;
+    decoder.keepRecordData = false;
+    decoder.convertFlux(&track, kBitWindow, 1, MfmDecoder::Keeping::kIntervals);
+    bytes.clear();
+    auto decoded = decoder.decodeInto(1, bytes);
+    benchmark::DoNotOptimize(decoded);
+    benchmark::DoNotOptimize(bytes.data());
+    cells += decoder.revolutionCells[0];
+  }
+  state.counters["cells"] = benchmark::Counter(cells, benchmark::Counter::kIsRate);
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_DecodeFromIntervals);
+
 void BM_ConvertFlux(benchmark::State& state) {
   const FluxTrack& track = revolution();
   MfmDecoder decoder;

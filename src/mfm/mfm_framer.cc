@@ -193,7 +193,11 @@ class IntervalCells {
         end_(intervals + count),
         sizes_{cellsOf, static_cast<int32_t>(longest), static_cast<int32_t>(kStep * longest)},
         register_(carriedCells == 0 ? 0 : uint64_t{carriedRegister} << (64 - carriedCells)),
-        free_(63 - static_cast<int32_t>(carriedCells)) {}
+        free_(63 - static_cast<int32_t>(carriedCells)) {
+    for (unsigned ticks = 0; ticks < 256; ++ticks) {
+      withNext_[ticks] = kTopCell | kTopCell >> cellsOf[ticks];
+    }
+  }
 
   // REQUIRES, like PackedCells: the stretch holds the cells asked for.
   uint16_t peekFrame(uint32_t) {
@@ -329,11 +333,12 @@ class IntervalCells {
     uint32_t k = 0;
     while (n - k >= 4 && next <= last) {
       // The step's cells from bit 63 down, then put below those held.
+      // Two intervals at a time: the first's cell and the second's.
       uint64_t step = 0;
       uint32_t sum = 0;
-      for (uint32_t i = 0; i < kStep; ++i) {
-        step |= kTopCell >> sum;
-        sum += cellsOf[next[i]];
+      for (uint32_t i = 0; i < kStep; i += 2) {
+        step |= withNext_[next[i]] >> sum;
+        sum += cellsOf[next[i]] + cellsOf[next[i + 1]];
       }
       next += kStep;
       cells |= step >> held;
@@ -419,6 +424,9 @@ class IntervalCells {
   Sizes sizes_;
   uint64_t register_;
   int32_t free_;
+  // For each interval length, the cells that an interval of that length
+  // and the next one begin with, from bit 63 down.
+  uint64_t withNext_[256];
 };
 
 }  // namespace
