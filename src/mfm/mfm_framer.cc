@@ -366,28 +366,30 @@ class IntervalCells {
     return k;
   }
 
-  // Whether the bytes around the first `whole` frames of `cells` allow a
-  // sync to end in one of them (see syncEndsIn), without a branch on
-  // `whole`. Within a gap they seldom do.
+  // A sync can end in a batch's first or second whole frame only. Each
+  // sync pattern holds five 1s, and a window that ends in the third frame
+  // (cell 32 or later) lies wholly past the at most 15 cells held before
+  // the step: all five would be cells the step brought, one per interval,
+  // and it brings at most four.
+  static_assert(kStep <= 4);
+
+  // Whether the bytes around the whole frames among the first two of
+  // `cells` allow a sync to end in one of them (see syncEndsIn), without a
+  // branch on how many are whole. Within a gap they seldom do.
   static bool syncMayEndInBatch(uint16_t before, uint64_t cells, uint32_t whole) {
     const auto frame = [&](int k) { return static_cast<uint16_t>(cells >> (48 - 16 * k)); };
-    const uint32_t ends[3] = {
-        uint32_t{kSyncEnds.before[before & 0xFF]} | kSyncEnds.inFrame[frame(0) >> 8],
-        uint32_t{kSyncEnds.before[frame(0) & 0xFF]} | kSyncEnds.inFrame[frame(1) >> 8],
-        uint32_t{kSyncEnds.before[frame(1) & 0xFF]} | kSyncEnds.inFrame[frame(2) >> 8]};
-    uint32_t any = 0;
-    for (uint32_t k = 0; k < 3; ++k) any |= ends[k] & (0u - static_cast<uint32_t>(k < whole));
-    return any != 0;
+    const uint32_t first = uint32_t{kSyncEnds.before[before & 0xFF]} | kSyncEnds.inFrame[frame(0) >> 8];
+    const uint32_t second =
+        uint32_t{kSyncEnds.before[frame(0) & 0xFF]} | kSyncEnds.inFrame[frame(1) >> 8];
+    return ((first & (0u - (whole > 0))) | (second & (0u - (whole > 1)))) != 0;
   }
 
-  // Whether a sync can end in one of the first `whole` frames of `cells`,
+  // Whether a sync ends in one of the first `whole` frames of `cells`,
   // `before` being the 16 cells before them.
   static bool syncInBatch(uint16_t before, uint64_t cells, uint32_t whole) {
     const uint16_t first = static_cast<uint16_t>(cells >> 48);
     const uint16_t second = static_cast<uint16_t>(cells >> 32);
-    const uint16_t third = static_cast<uint16_t>(cells >> 16);
-    return (whole > 0 && syncEndsIn(before, first)) || (whole > 1 && syncEndsIn(first, second)) ||
-           (whole > 2 && syncEndsIn(second, third));
+    return (whole > 0 && syncEndsIn(before, first)) || (whole > 1 && syncEndsIn(first, second));
   }
 
   // In locals, as in takeDataBytes: the loads of interval bytes could
