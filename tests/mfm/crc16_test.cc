@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,17 +40,97 @@ TEST(Crc16Test, PresetsAfterSyncsAndMark) {
   EXPECT_EQ(crcOf({0xA1, 0xA1, 0xA1, 0xF8}), 0xD2F6);
 }
 
-// Four bytes at a time gives what one at a time gives, from any start and
-// at every length.
-TEST(Crc16Test, UpdateMatchesStepByStep) {
-  std::vector<uint8_t> data(1030);
-  uint32_t seed = 7;
-  for (auto& b : data) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
-  for (uint16_t start : {uint16_t{0xFFFF}, uint16_t{0xCDB4}, uint16_t{0}}) {
-    for (size_t n : {0, 1, 2, 3, 4, 5, 7, 8, 9, 128, 1027, 1030}) {
-      uint16_t stepped = start;
-      for (size_t i = 0; i < n; ++i) stepped = crcStep(stepped, data[i]);
-      EXPECT_EQ(crcUpdate(start, data.data(), n), stepped) << n << " bytes from " << start;
+// The register carried on from `crc`, one bit at a time as the polynomial
+// is defined, sharing nothing with the tables or the folding constants.
+uint16_t bitwiseRegister(uint16_t crc, const uint8_t* bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    crc = static_cast<uint16_t>(crc ^ bytes[i] << 8);
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = static_cast<uint16_t>((crc & 0x8000u) ? (crc << 1) ^ 0x1021u : crc << 1);
+    }
+  }
+  return crc;
+}
+
+using Way = uint16_t (*)(uint16_t, const uint8_t*, size_t);
+
+struct NamedWay {
+  const char* name;
+  Way way;
+  bool available;
+};
+
+std::vector<NamedWay> ways() {
+  return {{"crcUpdate", crcUpdate, true},
+          {"tables", crc16ByTables, true},
+          {"folding", crc16ByFolding, crc16CanFold()}};
+}
+
+std::vector<uint8_t> randomBytes(size_t size, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> bytes(size);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+  return bytes;
+}
+
+TEST(Crc16WaysTest, CheckValueOfTheNineDigits) {
+  const std::string digits = "123456789";
+  const auto* bytes = reinterpret_cast<const uint8_t*>(digits.data());
+  // Long enough for the folding: the digits four times over, whose CRC
+  // the bitwise definition gives.
+  const std::string repeated = digits + digits + digits + digits;
+  const auto* repeatedBytes = reinterpret_cast<const uint8_t*>(repeated.data());
+  for (const NamedWay& way : ways()) {
+    if (!way.available) continue;
+    EXPECT_EQ(way.way(0xFFFF, bytes, digits.size()), 0x29B1) << way.name;
+    EXPECT_EQ(way.way(0xFFFF, repeatedBytes, repeated.size()),
+              bitwiseRegister(0xFFFF, repeatedBytes, repeated.size()))
+        << way.name;
+  }
+}
+
+// Every length up to a few steps of 64 bytes, from every start within a
+// step, and from several registers: the four lanes, the 16-byte folds, the
+// reduction and the bytes left to the tables all meet the definition.
+TEST(Crc16WaysTest, MatchBitwiseRegisterAtEveryLengthAndAlignment) {
+  const std::vector<uint8_t> data = randomBytes(64 + 300, 1);
+  for (const NamedWay& way : ways()) {
+    if (!way.available) {
+      std::cout << "not run on this processor: " << way.name << "\n";
+      continue;
+    }
+    for (size_t start = 0; start < 64; ++start) {
+      for (size_t n = 0; n <= 300; ++n) {
+        for (uint16_t crc : {0x0000, 0xFFFF, 0xCDB4, 0x8001}) {
+          ASSERT_EQ(way.way(crc, data.data() + start, n), bitwiseRegister(crc, data.data() + start, n))
+              << way.name << ": start " << start << ", " << n << " bytes, from " << crc;
+        }
+      }
+    }
+  }
+}
+
+// Sector sizes and buffers far past them, and runs of one byte value, where
+// a wrong constant would cancel out least.
+TEST(Crc16WaysTest, MatchBitwiseRegisterOnLongAndConstantBuffers) {
+  const std::vector<uint8_t> data = randomBytes(1 << 20, 2);
+  for (const NamedWay& way : ways()) {
+    if (!way.available) continue;
+    for (size_t n : {size_t{128}, size_t{256}, size_t{512}, size_t{1024}, size_t{8192},
+                     size_t{65537}, data.size() - 3}) {
+      for (size_t start : {0, 3}) {
+        const uint8_t* first = data.data() + start;
+        EXPECT_EQ(way.way(0xCDB4, first, n), bitwiseRegister(0xCDB4, first, n))
+            << way.name << ": start " << start << ", " << n << " bytes";
+      }
+    }
+    for (uint8_t value : {0x00, 0xFF, 0x4E, 0xE5}) {
+      const std::vector<uint8_t> same(4099, value);
+      for (uint16_t crc : {0x0000, 0xFFFF}) {
+        EXPECT_EQ(way.way(crc, same.data(), same.size()),
+                  bitwiseRegister(crc, same.data(), same.size()))
+            << way.name << ": bytes " << unsigned{value} << " from " << crc;
+      }
     }
   }
 }
