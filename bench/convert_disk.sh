@@ -72,6 +72,9 @@ synthesize dd-40x2-5revs --layout 40x2x9x512 --rate 25M --revs 5 --jitter 60 --s
 synthesize dd-80x2-10revs --layout 80x2x9x512 --rate 25M --revs 10 --jitter 60 --speed 0.5
 synthesize hd-80x2-5revs --layout 80x2x18x512hd --rate 25M --revs 5 --jitter 30 --speed 0.5
 
+# Written back before timing: a flush of freshly written captures would
+# otherwise land in the first runs' fsync.
+sync
 echo "median of $runs runs; ratio = brantor / cat, run by run"
 bench "DD 80x2x9x512, 5 revs"          "$work/dd-80x2-5revs.vrx"
 bench "DD 80x2x9x512, 5 revs, -r 5"    "$work/dd-80x2-5revs.vrx" -r 5
