@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "mfm/interval_steps.h"
 #include "mfm/mfm_decoder.h"
 
 namespace {
@@ -187,13 +189,18 @@ class IntervalCells {
   // `cellsOf`: an interval's cells by its length in ticks, at most
   // `longest` (REQUIRES: takes(longest)). The carried cells (0 to 7, the
   // newest in bit 0 of `carriedRegister`) come first.
+  // `stepsAhead`: whether steps are worked out ahead (see interval_steps.h);
+  // only for four intervals a step, where canBuildIntervalSteps().
   IntervalCells(const uint8_t* intervals, uint32_t count, const uint8_t* cellsOf,
-                uint32_t longest, uint32_t carriedRegister, uint32_t carriedCells)
-      : next_(intervals),
+                uint32_t longest, uint32_t carriedRegister, uint32_t carriedCells,
+                bool stepsAhead)
+      : begin_(intervals),
+        next_(intervals),
         end_(intervals + count),
         sizes_{cellsOf, static_cast<int32_t>(longest), static_cast<int32_t>(kStep * longest)},
         register_(carriedCells == 0 ? 0 : uint64_t{carriedRegister} << (64 - carriedCells)),
-        free_(63 - static_cast<int32_t>(carriedCells)) {
+        free_(63 - static_cast<int32_t>(carriedCells)),
+        stepsAhead_(stepsAhead && kStep == kIntervalsPerStep) {
     for (unsigned ticks = 0; ticks < 256; ++ticks) {
       withNext_[ticks] = kTopCell | kTopCell >> cellsOf[ticks];
     }
@@ -321,6 +328,12 @@ class IntervalCells {
   // `synced` when it stops for a sync.
   template <bool kCheckSync>
   uint32_t takeChunk(State& state, uint32_t n, uint8_t* frames, bool& synced) {
+    return stepsAhead_ ? takeChunkBy<kCheckSync, true>(state, n, frames, synced)
+                       : takeChunkBy<kCheckSync, false>(state, n, frames, synced);
+  }
+
+  template <bool kCheckSync, bool kStepsAhead>
+  uint32_t takeChunkBy(State& state, uint32_t n, uint8_t* frames, bool& synced) {
     // In locals: the stores could otherwise alias the members.
     const uint8_t* next = state.next;
     const uint8_t* const last = end_ - kStep;
@@ -331,14 +344,26 @@ class IntervalCells {
     uint32_t held = static_cast<uint32_t>(63 - state.free);  // at most 15
     uint64_t before = state.lastFrame;  // the last frame taken, in the low 16 bits
     uint32_t k = 0;
+    // Steps lie at whole multiples of kStep from the first interval while a
+    // whole step is left: every taking of intervals but the very last is a
+    // step.
+    uint32_t stepIndex = static_cast<uint32_t>((next - begin_) / kStep);
+    assert(next > last || (next - begin_) % kStep == 0);
     while (n - k >= 4 && next <= last) {
       // The step's cells from bit 63 down, then put below those held.
-      // Two intervals at a time: the first's cell and the second's.
       uint64_t step = 0;
       uint32_t sum = 0;
-      for (uint32_t i = 0; i < kStep; i += 2) {
-        step |= withNext_[next[i]] >> sum;
-        sum += cellsOf[next[i]] + cellsOf[next[i + 1]];
+      if constexpr (kStepsAhead) {
+        if (stepIndex - stepsFrom_ >= stepsTo_ - stepsFrom_) workStepsOut(stepIndex);
+        step = stepCells_[stepIndex - stepsFrom_];
+        sum = stepCounts_[stepIndex - stepsFrom_];
+        ++stepIndex;
+      } else {
+        // Two intervals at a time: the first's cell and the second's.
+        for (uint32_t i = 0; i < kStep; i += 2) {
+          step |= withNext_[next[i]] >> sum;
+          sum += cellsOf[next[i]] + cellsOf[next[i + 1]];
+        }
       }
       next += kStep;
       cells |= step >> held;
@@ -364,6 +389,15 @@ class IntervalCells {
     state.cells = cells;
     state.free = 63 - static_cast<int32_t>(held);
     return k;
+  }
+
+  // The steps from `first` on, as many as the buffer holds or are left.
+  void workStepsOut(uint32_t first) {
+    const uint32_t whole = static_cast<uint32_t>((end_ - begin_) / kStep);
+    stepsFrom_ = first;
+    stepsTo_ = first + std::min(whole - first, kStepsWorkedOut);
+    buildIntervalSteps(begin_ + size_t{first} * kStep, stepsTo_ - first, sizes_.cellsOf,
+                       stepCells_, stepCounts_);
   }
 
   // A sync can end in a batch's first or second whole frame only. Each
@@ -421,11 +455,20 @@ class IntervalCells {
     }
   }
 
+  const uint8_t* begin_;
   const uint8_t* next_;
   const uint8_t* end_;
   Sizes sizes_;
   uint64_t register_;
   int32_t free_;
+  // Steps worked out ahead: those from stepsFrom_ to before stepsTo_,
+  // counted from the first interval.
+  static constexpr uint32_t kStepsWorkedOut = 128;
+  bool stepsAhead_;
+  uint32_t stepsFrom_ = 0;
+  uint32_t stepsTo_ = 0;
+  uint64_t stepCells_[kStepsWorkedOut];
+  uint8_t stepCounts_[kStepsWorkedOut];
   // For each interval length, the cells that an interval of that length
   // and the next one begin with, from bit 63 down.
   uint64_t withNext_[256];
@@ -453,11 +496,13 @@ bool MfmDecoder::decodeInto(uint8_t revolution, std::vector<uint8_t>& bytes, Dec
   if (!keptStretchOf(revolution, stretch)) return false;
   if (stretch.intervals != nullptr && IntervalCells<4>::takes(intervalLongest_)) {
     IntervalCells<4> cells(stretch.intervals, stretch.intervalCount, intervalCells_,
-                           intervalLongest_, stretch.carriedRegister, stretch.carriedCells);
+                           intervalLongest_, stretch.carriedRegister, stretch.carriedCells,
+                           workStepsAhead && canBuildIntervalSteps());
     frameStretch(cells, stretch.cells, bytes, out);
   } else if (stretch.intervals != nullptr) {
     IntervalCells<2> cells(stretch.intervals, stretch.intervalCount, intervalCells_,
-                           intervalLongest_, stretch.carriedRegister, stretch.carriedCells);
+                           intervalLongest_, stretch.carriedRegister, stretch.carriedCells,
+                           false);
     frameStretch(cells, stretch.cells, bytes, out);
   } else {
     PackedCells cells(cellBytes.data() + stretch.firstByte, stretch.cells / 8);

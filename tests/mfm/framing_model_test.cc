@@ -132,12 +132,13 @@ std::vector<uint8_t> withIntervalsOfNoCells(const std::vector<uint8_t>& interval
   return out;
 }
 
-// The same revolution decoded after other bytes and without record data:
-// the same bytes appended, the same offsets, the same records but for
-// their data.
+// The same revolution decoded after other bytes, without record data and
+// without steps worked out ahead: the same bytes appended, the same
+// offsets, the same records but for their data.
 void expectSameDecodedInto(const FluxTrack& track, uint8_t revolution, const DecodedTrack& whole) {
   MfmDecoder decoder;
   decoder.keepRecordData = false;
+  decoder.workStepsAhead = false;
   decoder.convertFlux(&track, mfm_test::kWindow, revolution, MfmDecoder::Keeping::kIntervals);
   const std::vector<uint8_t> before = {1, 2, 3, 4, 5};
   std::vector<uint8_t> bytes = before;
