@@ -97,6 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto framed = viaIntervals.decode(revolution);
   check((framed == nullptr) == (actual == nullptr));
   if (actual != nullptr) check(sameTrack(*framed, *actual));
+  // The same without steps worked out ahead.
+  MfmDecoder stepByStep;
+  stepByStep.workStepsAhead = false;
+  stepByStep.convertFlux(&track, window, revolution, MfmDecoder::Keeping::kIntervals);
+  const auto plain = stepByStep.decode(revolution);
+  check((plain == nullptr) == (actual == nullptr));
+  if (actual != nullptr) check(sameTrack(*plain, *actual));
 
   // The framing agrees with a plain cell-by-cell one. Only the kept
   // revolution is stored, from the first byte on.
