@@ -4,9 +4,10 @@
 
 #include <cstdint>
 #include <iostream>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "support/crc_ways.h"
 
 namespace {
 
@@ -52,25 +53,12 @@ uint16_t bitwiseRegister(uint16_t crc, const uint8_t* bytes, size_t n) {
   return crc;
 }
 
-using Way = uint16_t (*)(uint16_t, const uint8_t*, size_t);
-
-struct NamedWay {
-  const char* name;
-  Way way;
-  bool available;
-};
+using NamedWay = CrcWay<uint16_t>;
 
 std::vector<NamedWay> ways() {
   return {{"crcUpdate", crcUpdate, true},
           {"tables", crc16ByTables, true},
           {"folding", crc16ByFolding, crc16CanFold()}};
-}
-
-std::vector<uint8_t> randomBytes(size_t size, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<uint8_t> bytes(size);
-  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
-  return bytes;
 }
 
 TEST(Crc16WaysTest, CheckValueOfTheNineDigits) {

@@ -4,8 +4,9 @@
 
 #include <cstdint>
 #include <iostream>
-#include <random>
 #include <vector>
+
+#include "support/crc_ways.h"
 
 namespace {
 
@@ -18,23 +19,10 @@ uint32_t bitwiseRegister(uint32_t crc, const uint8_t* data, size_t size) {
   return crc;
 }
 
-using Way = uint32_t (*)(uint32_t, const uint8_t*, size_t);
-
-struct NamedWay {
-  const char* name;
-  Way way;
-  bool available;
-};
+using NamedWay = CrcWay<uint32_t>;
 
 std::vector<NamedWay> ways() {
   return {{"tables", crc32ByTables, true}, {"folding", crc32ByFolding, crc32CanFold()}};
-}
-
-std::vector<uint8_t> randomBytes(size_t size, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<uint8_t> bytes(size);
-  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
-  return bytes;
 }
 
 // Every length up to a few steps of 64 bytes, from every start within a
