@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "common/capture_start.h"
-#include "common/disk_plan.h"
+#include "synth/capture_start.h"
+#include "synth/disk_plan.h"
 
 namespace brantor_tools {
 namespace {

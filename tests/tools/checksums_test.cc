@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/crc16.h"
-#include "common/udi_checksum.h"
+#include "udi/crc16.h"
+#include "udi/udi_checksum.h"
 
 namespace brantor_tools {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/disk_plan.h"
-#include "common/file_io.h"
-#include "common/udi_image.h"
+#include "synth/disk_plan.h"
+#include "base/file_io.h"
+#include "udi/udi_image.h"
 #include "picture_probe.h"
 #include "test_support.h"
 

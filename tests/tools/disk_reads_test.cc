@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/disk_reads.h"
-#include "common/read_merge.h"
-#include "common/sector_geometry.h"
+#include "sectors/disk_reads.h"
+#include "sectors/read_merge.h"
+#include "sectors/sector_geometry.h"
 #include "test_support.h"
 
 namespace brantor_tools {

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/disk_plan.h"
-#include "common/flux_synth.h"
-#include "common/mfm_cells.h"
-#include "common/track_bytes.h"
+#include "synth/disk_plan.h"
+#include "synth/flux_synth.h"
+#include "synth/mfm_cells.h"
+#include "synth/track_bytes.h"
 
 namespace brantor_tools {
 namespace {

@@ -14,11 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/disk_plan.h"
-#include "common/file_io.h"
-#include "common/layout.h"
-#include "common/strict_copy.h"
-#include "common/udi_image.h"
+#include "synth/disk_plan.h"
+#include "base/file_io.h"
+#include "sectors/layout.h"
+#include "udi/strict_copy.h"
+#include "udi/udi_image.h"
 #include "test_support.h"
 
 namespace brantor_tools {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/layout.h"
+#include "sectors/layout.h"
 
 namespace brantor_tools {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/mfm_cells.h"
+#include "synth/mfm_cells.h"
 
 namespace brantor_tools {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/disk_plan.h"
-#include "common/flux_synth.h"
-#include "common/mfm_cells.h"
-#include "common/mfm_peaks.h"
+#include "synth/disk_plan.h"
+#include "synth/flux_synth.h"
+#include "synth/mfm_cells.h"
+#include "capture/mfm_peaks.h"
 
 namespace brantor_tools {
 namespace {

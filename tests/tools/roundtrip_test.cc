@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/file_io.h"
-#include "common/layout.h"
-#include "common/strict_copy.h"
-#include "common/udi_image.h"
-#include "common/udi_records.h"
+#include "base/file_io.h"
+#include "sectors/layout.h"
+#include "udi/strict_copy.h"
+#include "udi/udi_image.h"
+#include "udi/udi_records.h"
 #include "test_support.h"
 
 namespace brantor_tools {

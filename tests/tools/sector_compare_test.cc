@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/sector_compare.h"
+#include "sectors/sector_compare.h"
 #include "test_support.h"
 
 namespace brantor_tools {

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/edsk_image.h"
-#include "common/raw_sectors.h"
-#include "common/sector_tally.h"
+#include "sectors/edsk_image.h"
+#include "sectors/raw_sectors.h"
+#include "sectors/sector_tally.h"
 #include "edsk_reader.h"
 
 namespace brantor_tools {

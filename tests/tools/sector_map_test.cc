@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/disk_plan.h"
-#include "common/sector_map.h"
+#include "synth/disk_plan.h"
+#include "sectors/sector_map.h"
 #include "test_support.h"
 
 namespace brantor_tools {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/strict_reader.h"
-#include "common/udi_records.h"
+#include "udi/strict_reader.h"
+#include "udi/udi_records.h"
 #include "track_builder.h"
 
 namespace brantor_tools {

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "common/disk_plan.h"
-#include "common/layout.h"
-#include "common/track_bytes.h"
-#include "common/udi_image.h"
+#include "synth/disk_plan.h"
+#include "sectors/layout.h"
+#include "synth/track_bytes.h"
+#include "udi/udi_image.h"
 #include "support/temp_dir.h"
 
 namespace brantor_tools::tool_tests {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/crc16.h"
-#include "common/udi_image.h"
+#include "udi/crc16.h"
+#include "udi/udi_image.h"
 
 namespace brantor_tools::tool_tests {
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/disk_plan.h"
-#include "common/track_bytes.h"
-#include "common/udi_records.h"
+#include "synth/disk_plan.h"
+#include "synth/track_bytes.h"
+#include "udi/udi_records.h"
 #include "test_support.h"
 
 namespace brantor_tools {

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/file_io.h"
-#include "common/layout.h"
-#include "common/udi_image.h"
+#include "base/file_io.h"
+#include "sectors/layout.h"
+#include "udi/udi_image.h"
 #include "edsk_reader.h"
 #include "test_support.h"
 

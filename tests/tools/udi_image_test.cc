@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/byte_order.h"
-#include "common/udi_image.h"
+#include "base/byte_order.h"
+#include "udi/udi_image.h"
 
 namespace brantor_tools {
 namespace {

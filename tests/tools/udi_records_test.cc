@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/crc16.h"
-#include "common/strict_copy.h"
-#include "common/udi_records.h"
+#include "udi/crc16.h"
+#include "udi/strict_copy.h"
+#include "udi/udi_records.h"
 #include "test_support.h"
 
 namespace brantor_tools {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/byte_order.h"
-#include "common/file_io.h"
-#include "common/udi_image.h"
+#include "base/byte_order.h"
+#include "base/file_io.h"
+#include "udi/udi_image.h"
 #include "test_support.h"
 
 namespace brantor_tools {

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/file_io.h"
-#include "common/layout.h"
-#include "common/prng.h"
-#include "common/vrx_file.h"
+#include "base/file_io.h"
+#include "sectors/layout.h"
+#include "synth/prng.h"
+#include "capture/vrx_file.h"
 #include "picture_probe.h"
 #include "test_support.h"
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/file_io.h"
-#include "common/vrx_file.h"
+#include "base/file_io.h"
+#include "capture/vrx_file.h"
 #include "test_support.h"
 
 namespace brantor_tools {

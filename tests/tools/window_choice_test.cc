@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/capture_survey.h"
-#include "common/disk_plan.h"
-#include "common/mfm_cells.h"
-#include "common/window_choice.h"
+#include "capture/capture_survey.h"
+#include "synth/disk_plan.h"
+#include "synth/mfm_cells.h"
+#include "capture/window_choice.h"
+#include "synth/flux_synth.h"
 
 namespace brantor_tools {
 namespace {

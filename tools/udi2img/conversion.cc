@@ -5,13 +5,13 @@
 #include <optional>
 #include <sstream>
 
-#include "common/edsk_image.h"
-#include "common/file_io.h"
-#include "common/raw_sectors.h"
-#include "common/read_merge.h"
-#include "common/sector_geometry.h"
-#include "common/sector_tally.h"
-#include "common/udi_image.h"
+#include "sectors/edsk_image.h"
+#include "base/file_io.h"
+#include "sectors/raw_sectors.h"
+#include "sectors/read_merge.h"
+#include "sectors/sector_geometry.h"
+#include "sectors/sector_tally.h"
+#include "udi/udi_image.h"
 
 namespace brantor_tools {
 namespace {

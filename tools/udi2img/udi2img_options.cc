@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "common/command_line.h"
+#include "base/command_line.h"
 
 namespace brantor_tools {
 namespace {

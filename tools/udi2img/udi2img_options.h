@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/layout.h"
+#include "sectors/layout.h"
 
 namespace brantor_tools {
 

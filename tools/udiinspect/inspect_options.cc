@@ -3,7 +3,7 @@
 #include <iostream>
 #include <vector>
 
-#include "common/command_line.h"
+#include "base/command_line.h"
 
 namespace brantor_tools {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/layout.h"
+#include "sectors/layout.h"
 
 namespace brantor_tools {
 

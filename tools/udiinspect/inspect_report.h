@@ -4,8 +4,8 @@
 
 #include <ostream>
 
-#include "common/udi_image.h"
-#include "common/udi_records.h"
+#include "udi/udi_image.h"
+#include "udi/udi_records.h"
 
 namespace brantor_tools {
 

@@ -1,9 +1,9 @@
 // udiinspect: checks a UDI image and lists, compares or rewrites it.
 #include <iostream>
 
-#include "common/file_io.h"
-#include "common/sector_compare.h"
-#include "common/strict_copy.h"
+#include "base/file_io.h"
+#include "sectors/sector_compare.h"
+#include "udi/strict_copy.h"
 #include "udiinspect/map_svg.h"
 #include "udiinspect/inspect_options.h"
 #include "udiinspect/inspect_report.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "common/file_io.h"
-#include "common/svg_writer.h"
+#include "base/file_io.h"
+#include "pictures/svg_writer.h"
 
 namespace brantor_tools {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "common/sector_map.h"
+#include "sectors/sector_map.h"
 
 namespace brantor_tools {
 

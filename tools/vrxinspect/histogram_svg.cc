@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "common/svg_writer.h"
+#include "pictures/svg_writer.h"
 
 namespace brantor_tools {
 namespace {

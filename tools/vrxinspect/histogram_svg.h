@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/capture_survey.h"
-#include "common/window_choice.h"
+#include "capture/capture_survey.h"
+#include "capture/window_choice.h"
 
 namespace brantor_tools {
 

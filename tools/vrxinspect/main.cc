@@ -2,9 +2,9 @@
 // and recommends the bit window to convert it with.
 #include <iostream>
 
-#include "common/capture_survey.h"
-#include "common/file_io.h"
-#include "common/window_choice.h"
+#include "capture/capture_survey.h"
+#include "base/file_io.h"
+#include "capture/window_choice.h"
 #include "vrxinspect/capture_options.h"
 #include "vrxinspect/histogram_svg.h"
 #include "vrxinspect/survey_report.h"

@@ -1,7 +1,7 @@
 // vrxsynth: writes a VRX capture of a synthesized disk.
 #include <iostream>
 
-#include "common/file_io.h"
+#include "base/file_io.h"
 #include "vrxsynth/synth_disk.h"
 #include "vrxsynth/synth_options.h"
 

@@ -4,10 +4,10 @@
 #include <iostream>
 #include <numbers>
 
-#include "common/capture_start.h"
-#include "common/file_io.h"
-#include "common/mfm_cells.h"
-#include "common/vrx_file.h"
+#include "synth/capture_start.h"
+#include "base/file_io.h"
+#include "synth/mfm_cells.h"
+#include "capture/vrx_file.h"
 
 namespace brantor_tools {
 namespace {

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "common/capture_start.h"
-#include "common/disk_plan.h"
-#include "common/flux_synth.h"
-#include "common/layout.h"
+#include "synth/capture_start.h"
+#include "synth/disk_plan.h"
+#include "synth/flux_synth.h"
+#include "sectors/layout.h"
 
 namespace brantor_tools {
 

@@ -1,0 +1,118 @@
+#include "capture/window_choice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace brantor_tools {
+namespace {
+
+constexpr int kSignificantDigits = 5;
+
+struct Misread {
+  uint64_t wrong = 0;
+  uint64_t counted = 0;
+};
+
+Misread misreadCounts(const SideSurvey& side, float window) {
+  Misread m;
+  const double cell = side.fit.cellTicks;
+  for (size_t t = 1; t < side.histogram.counts.size(); ++t) {
+    const uint64_t n = side.histogram.counts[t];
+    const double cells = static_cast<double>(t) / cell;
+    if (n == 0 || cells < 1.5 || cells >= 4.5) continue;
+    m.counted += n;
+    const auto expected = static_cast<uint64_t>(std::floor(cells + 0.5));
+    if (countedCells(static_cast<uint8_t>(t), side.sampleRate, window) != expected) m.wrong += n;
+  }
+  return m;
+}
+
+// Over the sides with peaks that are not listed as differing: those get
+// advice of their own.
+double misreadOverSides(const std::vector<SideSurvey>& sides, const WindowChoice& choice,
+                        float window) {
+  Misread all;
+  for (size_t i = 0; i < sides.size(); ++i) {
+    const bool differs = std::any_of(choice.differing.begin(), choice.differing.end(),
+                                     [i](const DifferingSide& d) { return d.index == i; });
+    if (!sides[i].hasPeaks() || differs) continue;
+    const Misread m = misreadCounts(sides[i], window);
+    all.wrong += m.wrong;
+    all.counted += m.counted;
+  }
+  return all.counted > 0 ? static_cast<double>(all.wrong) / static_cast<double>(all.counted) : 0.0;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+void findDiffering(const std::vector<SideSurvey>& sides, WindowChoice& choice) {
+  for (size_t i = 0; i < sides.size(); ++i) {
+    if (!sides[i].hasPeaks()) {
+      choice.differing.push_back(DifferingSide{i, true, 0.0});
+      continue;
+    }
+    const double off = sides[i].cellSeconds() / choice.windowSeconds - 1.0;
+    if (std::fabs(off) > kDifferingCell) choice.differing.push_back(DifferingSide{i, false, off});
+  }
+}
+
+}  // namespace
+
+WindowChoice chooseWindow(const std::vector<SideSurvey>& sides) {
+  WindowChoice choice;
+  std::vector<double> cells;
+  for (const SideSurvey& side : sides)
+    if (side.hasPeaks()) cells.push_back(side.cellSeconds());
+  if (cells.empty()) {
+    for (size_t i = 0; i < sides.size(); ++i) choice.differing.push_back(DifferingSide{i, true, 0.0});
+    return choice;
+  }
+  choice.found = true;
+  choice.sidesWithPeaks = cells.size();
+  choice.cellLow = *std::min_element(cells.begin(), cells.end());
+  choice.cellHigh = *std::max_element(cells.begin(), cells.end());
+  choice.text = windowText(median(cells));
+  choice.windowSeconds = std::strtod(choice.text.c_str(), nullptr);
+  choice.density = densityOf(choice.windowSeconds);
+  findDiffering(sides, choice);
+  choice.misreadChosen =
+      misreadOverSides(sides, choice, static_cast<float>(choice.windowSeconds));
+  choice.misreadUsual =
+      misreadOverSides(sides, choice, static_cast<float>(usualWindow(choice.density)));
+  return choice;
+}
+
+std::string windowText(double seconds) {
+  if (!(seconds > 0.0) || !std::isfinite(seconds)) return "0";
+  // Decimals that leave five significant digits, within what %f can show.
+  const int leading = static_cast<int>(std::floor(std::log10(seconds)));
+  const int decimals = std::clamp(kSignificantDigits - 1 - leading, 0, 40);
+  char text[96];
+  std::snprintf(text, sizeof text, "%.*f", decimals, seconds);
+  std::string out = text;
+  if (out.find('.') != std::string::npos) {
+    while (out.back() == '0') out.pop_back();
+    if (out.back() == '.') out.pop_back();
+  }
+  return out;
+}
+
+uint64_t countedCells(uint8_t ticks, uint32_t sampleRate, float window) {
+  if (sampleRate == 0 || !(window > 0.0f)) return 0;
+  const long double perTick = 1.0L / sampleRate;
+  const auto cellsPerTick = static_cast<float>(perTick / static_cast<long double>(window));
+  return static_cast<uint64_t>(static_cast<double>(cellsPerTick) * ticks + 0.5);
+}
+
+double misreadShare(const SideSurvey& side, float window) {
+  const Misread m = misreadCounts(side, window);
+  return m.counted > 0 ? static_cast<double>(m.wrong) / static_cast<double>(m.counted) : 0.0;
+}
+
+}  // namespace brantor_tools

@@ -1,0 +1,65 @@
+// The sectors of a disk as a controller reads them from a UDI image: every
+// track side's sectors in track order, each with its ID as read, its data
+// and what went wrong with it.
+#ifndef TOOLS_SECTORS_DISK_READS_H_
+#define TOOLS_SECTORS_DISK_READS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "udi/udi_image.h"
+
+namespace brantor_tools {
+
+enum class SectorState : uint8_t {
+  kGood,          // ID and data CRC both good
+  kDataCrcError,  // the data is kept as read
+  kNoData,        // a good ID, but no data record after it (or one the track cut off)
+};
+
+struct SectorRead {
+  // The ID as read; only IDs with a good CRC make a sector.
+  uint8_t track = 0;
+  uint8_t side = 0;
+  uint8_t sector = 0;
+  uint8_t sizeCode = 0;
+  SectorState state = SectorState::kNoData;
+  bool deleted = false;       // an F8 data mark
+  std::vector<uint8_t> data;  // 128 << sizeCode bytes, empty with kNoData
+  uint32_t input = 0;         // which of several reads of the disk it came from, from 0
+
+  bool good() const { return state == SectorState::kGood; }
+  bool sameId(const SectorRead& other) const {
+    return track == other.track && side == other.side && sector == other.sector &&
+           sizeCode == other.sizeCode;
+  }
+};
+
+struct SideRead {
+  size_t trackBytes = 0;  // the length of the UDI track
+  std::vector<SectorRead> sectors;
+};
+
+struct DiskRead {
+  uint32_t cylinders = 0;
+  uint32_t sides = 0;
+  std::vector<SideRead> tracks;  // cylinder * sides + side
+
+  const SideRead& at(uint32_t cylinder, uint32_t side) const {
+    return tracks[size_t{cylinder} * sides + side];
+  }
+};
+
+// Reads every track side of a parsed image, records as a reader that takes
+// one flagged A1 before a mark finds them. `input` is stored in each sector.
+DiskRead readDisk(const UdiImage& image, uint32_t input);
+
+// The copy of sector `sector` of size code `sizeCode` on a side that a
+// reader would rather have: the first good one, else the first with data,
+// else the first at all. Null when the side has none.
+const SectorRead* pickSector(const SideRead& side, uint8_t sector, uint8_t sizeCode);
+
+}  // namespace brantor_tools
+
+#endif  // TOOLS_SECTORS_DISK_READS_H_

@@ -1,0 +1,134 @@
+#include "sectors/edsk_image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+#include "base/byte_order.h"
+
+namespace brantor_tools {
+namespace {
+
+constexpr char kDiskSignature[] = "EXTENDED CPC DSK File\r\nDisk-Info\r\n";
+constexpr char kTrackSignature[] = "Track-Info\r\n";
+constexpr char kCreator[] = "udi2img";
+constexpr size_t kCreatorAt = 0x22;
+constexpr size_t kCreatorBytes = 14;
+constexpr size_t kSizeTableAt = 0x34;
+constexpr size_t kSectorListAt = 0x18;
+constexpr size_t kSectorInfoBytes = 8;
+// A double-density track holds 6250 bytes, a high-density one 12500.
+constexpr size_t kLongestDoubleDensityTrack = 8192;
+constexpr uint8_t kRecordingMfm = 2;
+constexpr uint8_t kRateDoubleDensity = 1;
+constexpr uint8_t kRateHighDensity = 2;
+// Gap 3 and filler only matter to a program that formats the track again;
+// these are the usual ones.
+constexpr uint8_t kGap3 = 0x4E;
+constexpr uint8_t kFiller = 0xE5;
+
+size_t roundUp(size_t n) { return (n + kEdskBlockUnit - 1) / kEdskBlockUnit * kEdskBlockUnit; }
+
+size_t infoBytes(size_t sectors) {
+  return std::max(kEdskBlockUnit, roundUp(kSectorListAt + kSectorInfoBytes * sectors));
+}
+
+size_t blockBytes(const std::vector<SectorRead>& sectors, size_t count) {
+  size_t data = 0;
+  for (size_t i = 0; i < count; ++i) data += sectors[i].data.size();
+  return infoBytes(count) + roundUp(data);
+}
+
+// How many of the side's sectors fit one track block.
+size_t sectorsThatFit(const SideRead& side) {
+  size_t count = std::min(side.sectors.size(), kEdskMostSectors);
+  while (count > 0 && blockBytes(side.sectors, count) > kEdskMostTrackBytes) --count;
+  return count;
+}
+
+void statusBytes(const SectorRead& s, uint8_t& st1, uint8_t& st2) {
+  st1 = 0;
+  st2 = s.deleted ? kSt2DeletedData : 0;
+  if (s.state == SectorState::kDataCrcError) {
+    st1 |= kSt1DataError;
+    st2 |= kSt2DataError;
+  } else if (s.state == SectorState::kNoData) {
+    st1 |= kSt1MissingMark;
+    st2 |= kSt2MissingData;
+  }
+}
+
+void putSectorInfo(const SectorRead& s, std::vector<uint8_t>& block, size_t at) {
+  uint8_t st1 = 0, st2 = 0;
+  statusBytes(s, st1, st2);
+  const uint8_t info[6] = {s.track, s.side, s.sector, s.sizeCode, st1, st2};
+  std::memcpy(&block[at], info, sizeof info);
+  writeLe16(&block[at + 6], static_cast<uint16_t>(s.data.size()));
+}
+
+std::vector<uint8_t> trackBlock(const SideRead& side, size_t count, uint32_t cylinder,
+                                uint32_t sideNumber) {
+  std::vector<uint8_t> block(infoBytes(count), 0);
+  std::memcpy(block.data(), kTrackSignature, sizeof kTrackSignature - 1);
+  block[0x10] = static_cast<uint8_t>(cylinder);
+  block[0x11] = static_cast<uint8_t>(sideNumber);
+  block[0x12] = side.trackBytes > kLongestDoubleDensityTrack ? kRateHighDensity : kRateDoubleDensity;
+  block[0x13] = kRecordingMfm;
+  block[0x14] = side.sectors.front().sizeCode;
+  block[0x15] = static_cast<uint8_t>(count);
+  block[0x16] = kGap3;
+  block[0x17] = kFiller;
+  for (size_t i = 0; i < count; ++i) {
+    putSectorInfo(side.sectors[i], block, kSectorListAt + kSectorInfoBytes * i);
+    block.insert(block.end(), side.sectors[i].data.begin(), side.sectors[i].data.end());
+  }
+  block.resize(roundUp(block.size()), 0);
+  return block;
+}
+
+std::vector<uint8_t> diskBlock(uint32_t cylinders, uint32_t sides) {
+  std::vector<uint8_t> block(kEdskBlockUnit, 0);
+  std::memcpy(block.data(), kDiskSignature, sizeof kDiskSignature - 1);
+  std::memset(&block[kCreatorAt], ' ', kCreatorBytes);
+  std::memcpy(&block[kCreatorAt], kCreator, sizeof kCreator - 1);
+  block[0x30] = static_cast<uint8_t>(cylinders);
+  block[0x31] = static_cast<uint8_t>(sides);
+  return block;
+}
+
+bool blank(const DiskRead& disk, uint32_t cylinder) {
+  for (uint32_t side = 0; side < disk.sides; ++side)
+    if (!disk.at(cylinder, side).sectors.empty()) return false;
+  return true;
+}
+
+}  // namespace
+
+bool encodeEdsk(const DiskRead& disk, std::vector<uint8_t>& out, std::ostream& report) {
+  uint32_t cylinders = disk.cylinders;
+  while (size_t{cylinders} * disk.sides > kEdskMostTrackSides && blank(disk, cylinders - 1))
+    --cylinders;
+  if (size_t{cylinders} * disk.sides > kEdskMostTrackSides) {
+    std::cerr << "edsk: " << cylinders << " cylinder(s) of " << disk.sides
+              << " side(s) hold sectors; an EDSK image lists at most " << kEdskMostTrackSides
+              << " track sides\n";
+    return false;
+  }
+  out = diskBlock(cylinders, disk.sides);
+  for (uint32_t cylinder = 0; cylinder < cylinders; ++cylinder)
+    for (uint32_t side = 0; side < disk.sides; ++side) {
+      const SideRead& read = disk.at(cylinder, side);
+      const size_t count = sectorsThatFit(read);
+      if (count < read.sectors.size())
+        report << "track " << cylinder << " side " << side << ": "
+               << read.sectors.size() - count << " sector(s) past what an EDSK track holds left out\n";
+      if (count == 0) continue;
+      const std::vector<uint8_t> block = trackBlock(read, count, cylinder, side);
+      out[kSizeTableAt + size_t{cylinder} * disk.sides + side] =
+          static_cast<uint8_t>(block.size() / kEdskBlockUnit);
+      out.insert(out.end(), block.begin(), block.end());
+    }
+  return true;
+}
+
+}  // namespace brantor_tools

@@ -1,0 +1,31 @@
+#include "sectors/raw_sectors.h"
+
+#include <cassert>
+
+#include "sectors/sector_tally.h"
+
+namespace brantor_tools {
+
+std::vector<uint8_t> rawSectors(const DiskRead& disk, const SectorGeometry& geometry,
+                                uint8_t fill) {
+  assert(geometry.sizeCode <= 3);
+  std::vector<uint8_t> image;
+  image.reserve(geometry.imageBytes());
+  for (uint32_t track = 0; track < geometry.tracks; ++track)
+    for (uint32_t side = 0; side < geometry.sides; ++side)
+      for (uint32_t i = 0; i < geometry.sectors; ++i) {
+        const SectorRead* s =
+            expectedSector(disk, geometry, track, side, geometry.firstSector + i);
+        if (s != nullptr && s->data.size() == geometry.sectorBytes())
+          image.insert(image.end(), s->data.begin(), s->data.end());
+        else
+          image.insert(image.end(), geometry.sectorBytes(), fill);
+      }
+  return image;
+}
+
+SectorGeometry trdosGeometry(uint32_t tracks, uint32_t sides) {
+  return SectorGeometry{tracks, sides, 1, 16, 1};
+}
+
+}  // namespace brantor_tools

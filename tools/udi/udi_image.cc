@@ -1,0 +1,136 @@
+#include "udi/udi_image.h"
+
+#include <cstring>
+#include <iostream>
+
+#include "base/byte_order.h"
+
+namespace brantor_tools {
+namespace {
+
+bool readHeader(const std::vector<uint8_t>& file, UdiImage& out) {
+  if (file.size() < kUdiHeaderBytes + 4 || std::memcmp(file.data(), "UDI!", 4) != 0) {
+    std::cerr << "udi: no UDI! signature\n";
+    return false;
+  }
+  out.fileSize = readLe32(&file[4]);
+  out.version = file[8];
+  out.lastCylinder = file[9];
+  out.lastSide = file[10];
+  out.extraHeaderBytes = readLe32(&file[12]);
+  bool ok = true;
+  if (uint64_t{out.fileSize} + 4 != file.size()) {
+    std::cerr << "udi: the header gives " << out.fileSize << " bytes before the checksum, "
+              << "the file has " << file.size() - 4 << "\n";
+    ok = false;
+  }
+  if (out.version != 0) {
+    std::cerr << "udi: format version " << unsigned{out.version} << ", expected 0\n";
+    ok = false;
+  }
+  if (out.lastSide > 1) {
+    std::cerr << "udi: last side " << unsigned{out.lastSide} << ", expected 0 or 1\n";
+    ok = false;
+  }
+  if (file[11] != 0) std::cerr << "udi: note: reserved header byte is " << unsigned{file[11]} << "\n";
+  return ok;
+}
+
+bool readBlock(const std::vector<uint8_t>& file, size_t end, size_t& at, UdiTrack& track) {
+  if (end - at < 3) {
+    std::cerr << "udi: block of track " << unsigned{track.cylinder} << " side "
+              << unsigned{track.side} << " is missing or cut short at offset " << at << "\n";
+    return false;
+  }
+  track.type = file[at];
+  const size_t length = readLe16(&file[at + 1]);
+  if (track.type != 0) {
+    std::cerr << "udi: block of track " << unsigned{track.cylinder} << " side "
+              << unsigned{track.side} << " has type " << unsigned{track.type}
+              << "; only MFM (0) is read\n";
+    return false;
+  }
+  const size_t bitmap = (length + 7) / 8;
+  if (end - at - 3 < length + bitmap) {
+    std::cerr << "udi: block of track " << unsigned{track.cylinder} << " side "
+              << unsigned{track.side} << " (" << length << " bytes) runs past the end\n";
+    return false;
+  }
+  track.bytesOffset = at + 3;
+  track.bitmapOffset = track.bytesOffset + length;
+  track.bytes.assign(file.begin() + static_cast<std::ptrdiff_t>(track.bytesOffset),
+                     file.begin() + static_cast<std::ptrdiff_t>(track.bitmapOffset));
+  track.sync.resize(length);
+  for (size_t i = 0; i < length; ++i)
+    track.sync[i] = (file[track.bitmapOffset + i / 8] >> (i % 8)) & 1;
+  at = track.bitmapOffset + bitmap;
+  return true;
+}
+
+bool readBlocks(const std::vector<uint8_t>& file, UdiImage& out) {
+  const size_t end = out.fileSize;
+  size_t at = kUdiHeaderBytes + out.extraHeaderBytes;
+  if (at > end) {
+    std::cerr << "udi: the extended header runs past the end\n";
+    return false;
+  }
+  for (uint32_t cylinder = 0; cylinder <= out.lastCylinder; ++cylinder) {
+    for (uint32_t side = 0; side <= out.lastSide; ++side) {
+      UdiTrack track;
+      track.cylinder = static_cast<uint8_t>(cylinder);
+      track.side = static_cast<uint8_t>(side);
+      if (!readBlock(file, end, at, track)) return false;
+      out.tracks.push_back(std::move(track));
+    }
+  }
+  if (at != end) {
+    std::cerr << "udi: " << end - at << " bytes follow the last track block\n";
+    return false;
+  }
+  return true;
+}
+
+std::optional<UdiChecksum> matchingChecksum(const std::vector<uint8_t>& file, uint32_t stored) {
+  for (UdiChecksum variant : {UdiChecksum::kBrantor, UdiChecksum::kReference})
+    if (udiChecksum(file.data(), file.size() - 4, variant) == stored) return variant;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool parseUdi(const std::vector<uint8_t>& file, UdiImage& out) {
+  out = UdiImage{};
+  if (!readHeader(file, out) || !readBlocks(file, out)) return false;
+  out.storedChecksum = readLe32(&file[file.size() - 4]);
+  out.checksum = matchingChecksum(file, out.storedChecksum);
+  return true;
+}
+
+const UdiTrack* findTrack(const UdiImage& image, uint32_t cylinder, uint32_t side) {
+  for (const UdiTrack& track : image.tracks)
+    if (track.cylinder == cylinder && track.side == side) return &track;
+  return nullptr;
+}
+
+std::vector<uint8_t> encodeUdi(const std::vector<UdiTrack>& tracks, bool doubleSided,
+                               UdiChecksum variant) {
+  std::vector<uint8_t> file(kUdiHeaderBytes, 0);
+  std::memcpy(file.data(), "UDI!", 4);
+  const size_t sides = doubleSided ? 2 : 1;
+  file[9] = static_cast<uint8_t>(tracks.empty() ? 0 : (tracks.size() + sides - 1) / sides - 1);
+  file[10] = doubleSided ? 1 : 0;
+  for (const UdiTrack& track : tracks) {
+    file.push_back(track.type);
+    appendLe16(file, static_cast<uint16_t>(track.bytes.size()));
+    file.insert(file.end(), track.bytes.begin(), track.bytes.end());
+    std::vector<uint8_t> bitmap((track.bytes.size() + 7) / 8, 0);
+    for (size_t i = 0; i < track.sync.size(); ++i)
+      if (track.sync[i] != 0) bitmap[i / 8] |= static_cast<uint8_t>(1u << (i % 8));
+    file.insert(file.end(), bitmap.begin(), bitmap.end());
+  }
+  writeLe32(&file[4], static_cast<uint32_t>(file.size()));
+  appendLe32(file, udiChecksum(file.data(), file.size(), variant));
+  return file;
+}
+
+}  // namespace brantor_tools
