@@ -60,8 +60,8 @@ TEST(UdiChecksum, VariantsPartOnceAOneReachesBitThirtyOne) {
             udiChecksum(&one, 1, UdiChecksum::kReference));
 }
 
-// Both CRCs run a byte at a time through tables; these are the registers
-// stepped bit by bit, as the definitions read.
+// Both CRCs run through tables, four bytes at a time; these are the
+// registers stepped bit by bit, as the definitions read.
 uint16_t crc16BitByBit(const std::vector<uint8_t>& bytes) {
   uint16_t crc = kCrc16Preset;
   for (uint8_t byte : bytes) crc = crc16Step(crc, byte);
@@ -84,8 +84,12 @@ uint32_t checksumBitByBit(const std::vector<uint8_t>& bytes, UdiChecksum variant
 
 TEST(Checksums, AgreeWithTheBitByBitRegistersOnEveryByteAndLongRuns) {
   std::vector<std::vector<uint8_t>> runs;
-  for (uint32_t value = 0; value < 256; ++value)
-    runs.push_back({static_cast<uint8_t>(value), static_cast<uint8_t>(255 - value)});
+  // Five bytes: four at once, then one; every value in every place.
+  for (uint32_t value = 0; value < 256; ++value) {
+    const auto v = static_cast<uint8_t>(value);
+    runs.push_back({v, static_cast<uint8_t>(~v), static_cast<uint8_t>(v ^ 0xA5),
+                    static_cast<uint8_t>(v * 7), v});
+  }
   std::mt19937 random(18);
   for (size_t length : {size_t{1}, size_t{7}, size_t{512}, size_t{6250}}) {
     std::vector<uint8_t> run(length);
