@@ -23,9 +23,10 @@ using mfm_test::kWindow;
 
 // A double-density track of nine 512-byte sectors at the tests' 16 ticks a
 // cell.
+constexpr mfm_test::TrackFormat kFormat{.sectors = 9, .sizeCode = 2, .gap3 = 84,
+                                        .trackBytes = 6250};
 const mfm_test::Cells& doubleDensityTrack() {
-  static const mfm_test::Cells cells = mfm_test::sectoredTrackCells(
-      mfm_test::TrackFormat{.sectors = 9, .sizeCode = 2, .gap3 = 84, .trackBytes = 6250});
+  static const mfm_test::Cells cells = mfm_test::sectoredTrackCells(kFormat);
   return cells;
 }
 constexpr size_t kSectors = 9;
@@ -77,6 +78,7 @@ TEST(FluxPllTest, CleanTracksReadAsTheFixedWindowReadsThem) {
       {"jitter", FluxShape{.jitter = 0.06, .seed = 3}},
       {"a little fast", FluxShape{.speed = 1.03, .jitter = 0.04, .seed = 4}},
       {"a little slow", FluxShape{.speed = 0.97, .jitter = 0.04, .seed = 5}},
+      {"wandering", FluxShape{.wander = 0.19, .seed = 6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,14 +191,28 @@ TEST(FluxPllTest, ReadsWarpedTracksThatEveryFixedWindowLoses) {
   }
 }
 
-// Off speed beyond the band the clock may move in, with nothing else wrong:
-// the phase alone keeps up within the rest of half a cell.
+// Off speed by more than the fixed window at nominal takes: the clock finds
+// the speed from the nominal window.
 TEST(FluxPllTest, ReadsOffSpeedTracksAtTheNominalWindow) {
-  const double speeds[] = {0.90, 0.94, 1.06, 1.10};
+  const double speeds[] = {0.86, 0.90, 1.10, 1.16};
   for (double speed : speeds) {
     SCOPED_TRACE(speed);
     const FluxTrack track = shapedTrack(FluxShape{.speed = speed, .jitter = 0.04, .seed = 31});
     EXPECT_EQ(goodSectors(pllDecode(track, kWindow).get()), kSectors);
+  }
+}
+
+// Data records written again by drives up to 6% off speed, each splice a
+// jump in phase: the clock takes up each record's own speed within the run
+// of 00 bytes before its sync.
+TEST(FluxPllTest, ReadsDataRecordsRewrittenOffSpeed) {
+  FluxShape shape{.jitter = 0.06, .seed = 41};
+  shape.rewritten = mfm_test::dataRecordWrites(kFormat);
+  shape.rewrittenSpeed = 0.06;
+  for (uint32_t seed = 41; seed < 45; ++seed) {
+    shape.seed = seed;
+    EXPECT_EQ(goodSectors(pllDecode(shapedTrack(shape, 2), kWindow, 2).get()), kSectors)
+        << "seed " << seed;
   }
 }
 
