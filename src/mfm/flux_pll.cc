@@ -33,21 +33,23 @@ double within(float value, double lo, double hi) {
   return value > hi ? hi : value;
 }
 
-}  // namespace
-
 // The clock, in cells per tick (the scale) so that an interval costs a
-// multiplication and no division.
-struct MfmDecoder::PllClock {
-  PllClock(float nominalScale, const PllSettings& settings)
-      : nominal(nominalScale),
-        periodAdjust(within(settings.periodAdjust, 0.0, 1.0)),
-        keptPhase(1.0 - within(settings.phaseAdjust, 0.0, 1.0)) {
-    const double band = within(settings.periodBand, 0.0, 0.5);
-    // The cell's length lies within nominal * (1 +- band).
-    fastest = nominal / (1.0 - band);
-    slowest = nominal / (1.0 + band);
-    scale = nominal;
-  }
+// multiplication and no division. Two of them count alike: in fixed point,
+// which is quicker, for every scale a capture can mean, and in floating
+// point for the rest.
+//
+// An interval's cells are its flux's distance from the clock's last
+// boundary, rounded half up: with the clock held and its phase put back on
+// each flux, the fixed window's counts exactly.
+struct FloatClock {
+  FloatClock(double nominal, double periodAdjust, double keptPhase, double band)
+      : nominal(nominal),
+        fastest(nominal / (1.0 - band)),
+        slowest(nominal / (1.0 + band)),
+        gain(periodAdjust * nominal),
+        pull(periodAdjust),
+        keptPhase(keptPhase),
+        scale(nominal) {}
 
   // The cells of one more interval; 0 while the intervals since the last
   // flux counted do not reach half a cell.
@@ -65,8 +67,7 @@ struct MfmDecoder::PllClock {
     phase = error * keptPhase;
     // Flux late on the clock (error > 0): the cell is longer than counted,
     // so fewer cells per tick.
-    scale = cells <= kLongestRun ? scale * (1.0 - error * periodAdjust)
-                                 : scale + (nominal - scale) * periodAdjust;
+    scale -= cells <= kLongestRun ? error * gain : (scale - nominal) * pull;
     scale = scale > fastest ? fastest : (scale < slowest ? slowest : scale);
     return cells;
   }
@@ -74,10 +75,105 @@ struct MfmDecoder::PllClock {
   double nominal;
   double fastest;
   double slowest;
-  double periodAdjust;
+  double gain;  // scale taken off per cell of error
+  double pull;  // share of the way back to nominal after a long interval
   double keptPhase;
   double scale;
   double phase = 0;  // cells from the clock's last boundary to the last flux
+};
+
+// The same clock with 32 fraction bits.
+struct FixedClock {
+  static constexpr int64_t kOne = int64_t{1} << 32;
+  static constexpr int64_t kHalf = kOne / 2;
+
+  // Every float scale from 2^-9 up is a whole number of 2^-32 (a float's
+  // last bit lies 23 places below its first), so the products are exact.
+  // Below 128 cells a tick, a position fits 47 bits and the products below
+  // 63.
+  static bool runs(double nominal, double band) {
+    return nominal >= 0x1p-9 && nominal / (1.0 - band) < 128;
+  }
+
+  FixedClock(double nominal, double periodAdjust, double keptPhase, double band)
+      : nominal(static_cast<int64_t>(nominal * kOne)),
+        fastest(static_cast<int64_t>(nominal / (1.0 - band) * kOne)),
+        slowest(static_cast<int64_t>(nominal / (1.0 + band) * kOne)),
+        gain(static_cast<int64_t>(periodAdjust * nominal * kOne)),
+        pull(static_cast<int64_t>(periodAdjust * kOne)),
+        keptPhase(static_cast<int64_t>(keptPhase * 65536)),
+        scale(this->nominal) {}
+
+  uint64_t cellsOf(uint8_t ticks) {
+    const int64_t position = phase + ticks * scale;
+    if (position < kHalf) {
+      phase = position;
+      return 0;
+    }
+    const int64_t cells = (position + kHalf) >> 32;
+    const int64_t error = position - (cells << 32);  // within half a cell
+    phase = (error * keptPhase) >> 16;
+    // Errors to 16 fraction bits, so that the products stay within 63.
+    scale -= cells <= static_cast<int64_t>(kLongestRun) ? ((error >> 16) * gain) >> 16
+                                                        : (((scale - nominal) >> 16) * pull) >> 16;
+    scale = scale > fastest ? fastest : (scale < slowest ? slowest : scale);
+    return static_cast<uint64_t>(cells);
+  }
+
+  int64_t nominal;
+  int64_t fastest;
+  int64_t slowest;
+  int64_t gain;
+  int64_t pull;
+  int64_t keptPhase;  // 16 fraction bits
+  int64_t scale;
+  int64_t phase = 0;
+};
+
+// Counts intervals from `next` until `end`, or until one longer than the
+// table: that one is left in `longCount`. Returns the counts gathered,
+// intervals of no cells left out.
+template <class Clock>
+uint32_t gatherCounts(Clock& clock, const uint8_t* intervals, uint32_t& next, uint32_t end,
+                      uint8_t* counts, uint64_t& longCount) {
+  uint32_t gathered = 0;
+  while (next < end) {
+    const uint64_t cells = clock.cellsOf(intervals[next++]);
+    if (cells > kLongestTabled) {
+      longCount = cells;
+      break;
+    }
+    counts[gathered] = static_cast<uint8_t>(cells);
+    gathered += cells != 0;
+  }
+  return gathered;
+}
+
+}  // namespace
+
+struct MfmDecoder::PllClock {
+  PllClock(float nominalScale, const PllSettings& settings)
+      : fixedPoint(FixedClock::runs(nominalScale, band(settings))),
+        floating(nominalScale, within(settings.periodAdjust, 0.0, 1.0),
+                 1.0 - within(settings.phaseAdjust, 0.0, 1.0), band(settings)),
+        fixed(fixedPoint ? FixedClock(nominalScale, within(settings.periodAdjust, 0.0, 1.0),
+                                      1.0 - within(settings.phaseAdjust, 0.0, 1.0),
+                                      band(settings))
+                         : FixedClock(1, 0, 0, 0)) {}
+
+  static double band(const PllSettings& settings) {
+    return within(settings.periodBand, 0.0, 0.5);
+  }
+
+  uint32_t gather(const uint8_t* intervals, uint32_t& next, uint32_t end, uint8_t* counts,
+                  uint64_t& longCount) {
+    return fixedPoint ? gatherCounts(fixed, intervals, next, end, counts, longCount)
+                      : gatherCounts(floating, intervals, next, end, counts, longCount);
+  }
+
+  bool fixedPoint;
+  FloatClock floating;
+  FixedClock fixed;
 };
 
 const MfmDecoder::CellCounts& MfmDecoder::countsAsCells() {
@@ -135,18 +231,9 @@ void MfmDecoder::convertStretchWithPll(PllClock& clock, const uint8_t* intervals
   uint8_t counts[kChunk];
   uint32_t i = 0;
   while (i < length) {
-    const uint32_t end = i + std::min(length - i, kChunk);
-    uint32_t gathered = 0;
     uint64_t longCount = 0;
-    while (i < end) {
-      const uint64_t cells = clock.cellsOf(intervals[i++]);
-      if (cells > kLongestTabled) {
-        longCount = cells;
-        break;
-      }
-      counts[gathered] = static_cast<uint8_t>(cells);
-      gathered += cells != 0;
-    }
+    const uint32_t gathered =
+        clock.gather(intervals, i, i + std::min(length - i, kChunk), counts, longCount);
     packIntervals(asCells, counts, gathered);
     packInterval(longCount);
   }

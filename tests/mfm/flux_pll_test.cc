@@ -112,7 +112,9 @@ TEST(FluxPllTest, CleanTracksReadAsTheFixedWindowReadsThem) {
 TEST(FluxPllTest, ClockHeldAndResetEveryFluxIsTheFixedWindow) {
   const PllSettings held{.periodAdjust = 0.5f, .phaseAdjust = 1, .periodBand = 0};
   std::mt19937 random(17);
-  const float windows[] = {2e-6f, 1.3e-6f, 3.1e-6f, 1e-7f, 1e-9f};
+  // The last two beyond 128 cells a tick, where the clock counts in
+  // floating point.
+  const float windows[] = {2e-6f, 1.3e-6f, 3.1e-6f, 1e-7f, 1e-9f, 5e-10f, 1e-11f};
   for (float window : windows) {
     SCOPED_TRACE(window);
     const float scale = MfmDecoder::cellsPerTick(kRate, window);
