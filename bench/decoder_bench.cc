@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "input/flux_track.h"
+#include "mfm/flux_pll.h"
 #include "mfm/mfm_decoder.h"
 #include "mfm/sector_record.h"
 #include "support/mfm_writer.h"
@@ -109,6 +110,38 @@ void BM_DecodeFromIntervals(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 BENCHMARK(BM_DecodeFromIntervals);
+
+// The same revolution through the clock that follows the flux, as the
+// recovery of a damaged side tries it.
+void BM_PllConvertAndDecode(benchmark::State& state) {
+  const FluxTrack& track = revolution();
+  double cells = 0;
+  for (auto _ : state) {
+    MfmDecoder decoder;
+    decoder.convertFluxWithPll(&track, kBitWindow, 1, PllSettings{});
+    auto decoded = decoder.decode(1);
+    benchmark::DoNotOptimize(decoded);
+    cells += decoder.revolutionCells[0];
+  }
+  state.counters["cells"] = benchmark::Counter(cells, benchmark::Counter::kIsRate);
+  MfmDecoder check;
+  check.convertFluxWithPll(&track, kBitWindow, 1, PllSettings{});
+  if (!decodesAllSectors(check)) state.SkipWithError("the revolution did not decode");
+}
+BENCHMARK(BM_PllConvertAndDecode);
+
+void BM_PllConvertFlux(benchmark::State& state) {
+  const FluxTrack& track = revolution();
+  MfmDecoder decoder;
+  double cells = 0;
+  for (auto _ : state) {
+    decoder.convertFluxWithPll(&track, kBitWindow, 1, PllSettings{});
+    benchmark::DoNotOptimize(decoder.cellBytes.data());
+    cells += decoder.revolutionCells[0];
+  }
+  state.counters["cells"] = benchmark::Counter(cells, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PllConvertFlux);
 
 void BM_ConvertFlux(benchmark::State& state) {
   const FluxTrack& track = revolution();

@@ -1,7 +1,8 @@
 // libFuzzer target for the MFM decoder: any capture and any bit window must
 // convert and decode within the storage cap, and converting one revolution
 // only, packed or kept as intervals, must decode it exactly as a full
-// conversion does.
+// conversion does. The same holds of conversion by the phase-locked clock,
+// whose clock runs through the revolutions before the one kept.
 //
 // Input: 4 bytes bit window (float bits, little-endian), 4 bytes sample
 // rate, 1 byte revolution count (taken modulo 6), 2 bytes per revolution
@@ -16,6 +17,7 @@
 
 #include "input/flux_track.h"
 #include "mfm/crc16.h"
+#include "mfm/flux_pll.h"
 #include "mfm/mfm_decoder.h"
 #include "support/framing_model.h"
 
@@ -104,6 +106,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto plain = stepByStep.decode(revolution);
   check((plain == nullptr) == (actual == nullptr));
   if (actual != nullptr) check(sameTrack(*plain, *actual));
+
+  // By the clock that follows the flux: bounded the same way, and one
+  // revolution kept decodes as it does from the whole stream.
+  MfmDecoder pllFull;
+  pllFull.convertFluxWithPll(&track, window, 0, PllSettings{});
+  check(pllFull.revolutionCells.size() == track.revolutionLengths.size());
+  for (uint32_t cells : pllFull.revolutionCells) check(cells % 8 == 0);
+  check(pllFull.tailCells % 8 == 0);
+  check(pllFull.cellBytes.size() <=
+        (track.revolutionLengths.size() + 1) * (MfmDecoder::kMaxStretchCells / 8) + 1);
+  check(pllFull.decode(0) != nullptr);
+  MfmDecoder pllOne;
+  pllOne.convertFluxWithPll(&track, window, revolution, PllSettings{});
+  const auto pllExpected = pllFull.decode(revolution);
+  const auto pllActual = pllOne.decode(revolution);
+  check((pllExpected == nullptr) == (pllActual == nullptr));
+  check((pllActual == nullptr) == (actual == nullptr));
+  if (pllExpected != nullptr && revolution != 0) check(sameTrack(*pllExpected, *pllActual));
 
   // The framing agrees with a plain cell-by-cell one. Only the kept
   // revolution is stored, from the first byte on.
