@@ -2,8 +2,9 @@
 // and recommends the bit window to convert it with.
 #include <iostream>
 
-#include "capture/capture_survey.h"
 #include "base/file_io.h"
+#include "base/guarded_main.h"
+#include "capture/capture_survey.h"
 #include "capture/window_choice.h"
 #include "vrxinspect/capture_options.h"
 #include "vrxinspect/histogram_svg.h"
@@ -42,7 +43,7 @@ std::string baseName(const std::string& path) {
 
 int inspect(const CaptureOptions& options) {
   std::vector<uint8_t> file;
-  if (!readFile(options.capturePath, file)) return 2;
+  if (!readFile(options.capturePath, file, kCaptureFile)) return 2;
   std::vector<SideSurvey> all;
   if (!surveyCapture(file, all)) {
     std::cerr << "vrxinspect: " << options.capturePath << " is not a capture brantor reads\n";
@@ -71,9 +72,7 @@ int inspect(const CaptureOptions& options) {
   return choice.found ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runVrxInspect(int argc, char** argv) {
   CaptureOptions options;
   switch (parseCaptureOptions(argc, argv, options)) {
     case CaptureParse::kHelp:
@@ -86,3 +85,7 @@ int main(int argc, char** argv) {
   }
   return inspect(options);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return runGuarded("vrxinspect", runVrxInspect, argc, argv); }
