@@ -105,11 +105,11 @@ TEST(KryoFluxSet, RefusesWhatIsNoSetWithAMessage) {
   };
   const Case cases[] = {
       {"no path", {}, "no KryoFlux stream file given"},
-      {"an empty directory", {empty}, empty + ": no KryoFlux stream files"},
+      {"an empty directory", {empty}, "cannot read " + empty + ": it is a directory, not a capture: it holds no KryoFlux stream files"},
       {"two sets in one directory", {two}, "both hold cylinder 0 side 0"},
       {"two files of one side", {one, other}, other + " and " + one + " both hold cylinder 0 side 0"},
       {"a file not named NN.S.raw", {badName}, badName + ": not named <prefix>NN.S.raw"},
-      {"a path that is not there", {dir.file("gone00.0.raw")}, "gone00.0.raw: cannot open"},
+      {"a path that is not there", {dir.file("gone00.0.raw")}, "cannot open " + dir.file("gone00.0.raw")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -127,7 +127,7 @@ TEST(BoundedFile, RefusesWhatIsNotAFileOfACapturesSize) {
   const std::string big = dir.file("big00.0.raw");
   {
     const std::string made = dir.writeFile("big00.0.raw", std::string("x"));
-    ASSERT_EQ(::truncate(made.c_str(), static_cast<off_t>(kMaxKryoFluxFileBytes + 1)), 0);
+    ASSERT_EQ(::truncate(made.c_str(), static_cast<off_t>(kScpFile.maxBytes + 1)), 0);
   }
   const std::string fifo = dir.file("pipe00.1.raw");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -136,30 +136,32 @@ TEST(BoundedFile, RefusesWhatIsNotAFileOfACapturesSize) {
     std::string message;
   };
   const Case cases[] = {
-      {dir.path(), dir.path() + ": is a directory, not a file"},
-      {"/dev/zero", "/dev/zero: is a device, not a file"},
-      {fifo, fifo + ": is not a regular file"},
-      {big, big + ": 33554433 bytes, more than the 33554432 any capture of this kind holds"},
-      {dir.file("none"), dir.file("none") + ": cannot open: No such file or directory"},
+      {dir.path(), "cannot read " + dir.path() + ": it is a directory, not a SCP file"},
+      {"/dev/zero", "cannot read /dev/zero: it is a device, pipe or socket, not a SCP file"},
+      {fifo, "cannot read " + fifo + ": it is a device, pipe or socket, not a SCP file"},
+      {big, "cannot read " + big +
+                ": 4294967297 bytes is more than any SCP file holds (at most 4294967296 bytes)"},
+      {dir.file("none"), "cannot open " + dir.file("none") + ": No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    std::vector<uint8_t> bytes;
+    BoundedFile file;
     StreamCapture err(std::cerr);
-    EXPECT_FALSE(readBoundedFile(c.path, kMaxKryoFluxFileBytes, bytes));
+    EXPECT_FALSE(file.open(c.path, kScpFile));
     EXPECT_EQ(err.text(), c.message + "\n");
-    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(file.size(), 0u);
   }
-  // The same through a set and through the SCP reader.
+  // A stream file past its own, smaller limit is refused when its side is read.
+  ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(kKryoFluxStreamFile.maxBytes + 1)), 0);
   KryoFluxSet set;
   ASSERT_TRUE(set.open({big, fifo}));
   FluxTimeline t;
   StreamCapture err(std::cerr);
   EXPECT_FALSE(set.readSide(0, t));
-  ScpFile scp;
-  EXPECT_FALSE(scp.open("/dev/zero"));
-  EXPECT_FALSE(scp.open(dir.path()));
-  EXPECT_NE(err.text().find("is a device"), std::string::npos);
+  EXPECT_FALSE(set.readSide(1, t));
+  EXPECT_NE(err.text().find("33554433 bytes is more than any KryoFlux stream holds"),
+            std::string::npos) << err.text();
+  EXPECT_NE(err.text().find("not a KryoFlux stream"), std::string::npos) << err.text();
 }
 
 TEST(FluxSource, TellsTheKindOfInputBeforeReadingIt) {

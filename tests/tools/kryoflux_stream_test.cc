@@ -80,7 +80,10 @@ TEST(KryoFluxStream, ReadsADtcStreamAndPutsEachIndexOnTheTimeLine) {
 }
 
 // As Greaseweazle writes it: its clocks in KFInfo, no StreamInfo, an
-// index at stream position 0 and one more after the last revolution's flux.
+// index at stream position 0, and each later index block one flux late:
+// after the flux the index fell in, its samples counted from that flux's
+// start. An index 33 ticks into the cell that ends at transition 299 is
+// there, not a cell later.
 TEST(KryoFluxStream, ReadsAGreaseweazleStreamAtItsOwnClock) {
   for (double hz : {72e6, 24027428.5714285, 84e6}) {
     SCOPED_TRACE(hz);
@@ -94,9 +97,21 @@ TEST(KryoFluxStream, ReadsAGreaseweazleStreamAtItsOwnClock) {
     ASSERT_EQ(d.timeline.indexes.size(), 3u);
     ASSERT_EQ(d.timeline.transitions.size(), 601u);
     EXPECT_EQ(d.timeline.indexes[0], 0u);
-    EXPECT_EQ(d.timeline.indexes[1], d.timeline.transitions[299] + 33);
-    EXPECT_EQ(d.timeline.indexes[2], d.timeline.transitions[599] + 5);
+    EXPECT_EQ(d.timeline.indexes[1], d.timeline.transitions[298] + 33);
+    EXPECT_EQ(d.timeline.indexes[2], d.timeline.transitions[598] + 5);
   }
+}
+
+// Greaseweazle's index after an overflow: written after the Ovl16 whose
+// span it fell in, the samples counted from before it.
+TEST(KryoFluxStream, ReadsAGreaseweazleIndexInsideALongCell) {
+  KryoFluxStream s;
+  s.info(greaseweazleInfoText(24027428.5714285)).index(0).flux(100).raw({0x0B});
+  s.index(0x8000).raw({0x20}).flux(100).streamEnd().eof();
+  const Decoded d = decode(s.bytes());
+  ASSERT_TRUE(d.ok) << d.err;
+  EXPECT_EQ(d.timeline.transitions, (std::vector<uint64_t>{100, 100 + 0x10020, 200 + 0x10020}));
+  EXPECT_EQ(d.timeline.indexes, (std::vector<uint64_t>{0, 100 + 0x8000}));
 }
 
 TEST(KryoFluxStream, DecodesEveryKindOfBlock) {

@@ -98,7 +98,8 @@ TEST(VrxInspectFlux, LeavesOutADamagedSideWithAMessage) {
   ASSERT_TRUE(writeFile(c.streams[1], bytes));
   const RunResult r = inspect({"--summary", c.set});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find(c.streams[1] + ": damaged stream: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("vrxinspect: " + c.streams[1] + ": damaged stream: "), std::string::npos)
+      << r.err;
   EXPECT_NE(r.err.find("vrxinspect: 1 track side(s) of " + c.set + " left out"),
             std::string::npos) << r.err;
   EXPECT_NE(r.out.find("summary: 3 track side(s)"), std::string::npos) << r.out;
@@ -120,8 +121,8 @@ TEST(VrxInspectFlux, RefusesInputsItCannotUseWithStatus2) {
     std::string message;
   };
   const Case cases[] = {
-      {{empty}, empty + ": no KryoFlux stream files"},
-      {{ext}, ext + ": extended-mode SCP"},
+      {{empty}, "vrxinspect: cannot read " + empty + ": it is a directory, not a capture"},
+      {{ext}, "vrxinspect: " + ext + ": extended-mode SCP"},
       {{broken}, "vrxinspect: no track side of " + broken + " could be read"},
       {{c.scp, c.vrx}, "vrxinspect: give one capture"},
       {{"--track", "5", c.scp}, "no track side of " + c.scp + " matches --track and --side"},

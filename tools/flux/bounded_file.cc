@@ -10,6 +10,8 @@
 #include <iostream>
 #include <utility>
 
+#include "base/guarded_main.h"
+
 namespace brantor_tools {
 
 BoundedFile::~BoundedFile() { close(); }
@@ -32,43 +34,36 @@ void BoundedFile::close() {
   descriptor_ = -1;
 }
 
-bool BoundedFile::open(const std::string& path, uint64_t maxBytes) {
+bool BoundedFile::open(const std::string& path, const FileKind& kind) {
   close();
   bytes_.clear();
   name_ = path;
   size_ = 0;
-  // O_NONBLOCK: opening a FIFO must not wait for a writer before we can
-  // see that it is no file.
+  // Not blocking: a pipe with no writer would wait for one forever before
+  // its type could be checked.
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) {
-    std::cerr << path << ": cannot open: " << std::strerror(errno) << "\n";
+    std::cerr << toolPrefix() << "cannot open " << path << ": " << std::strerror(errno) << "\n";
     return false;
   }
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0) {
-    std::cerr << path << ": cannot read: " << std::strerror(errno) << "\n";
-    ::close(descriptor);
-    return false;
-  }
-  const char* notFile = S_ISDIR(status.st_mode)   ? "is a directory, not a file"
-                        : S_ISCHR(status.st_mode) ? "is a device, not a file"
-                        : S_ISBLK(status.st_mode) ? "is a device, not a file"
-                        : !S_ISREG(status.st_mode) ? "is not a regular file"
-                                                   : nullptr;
-  const uint64_t size = status.st_size < 0 ? 0 : static_cast<uint64_t>(status.st_size);
-  if (notFile == nullptr && size > maxBytes) {
-    std::cerr << path << ": " << size << " bytes, more than the " << maxBytes
-              << " any capture of this kind holds\n";
-    ::close(descriptor);
-    return false;
-  }
-  if (notFile != nullptr) {
-    std::cerr << path << ": " << notFile << "\n";
+  std::string refusal;
+  if (::fstat(descriptor, &status) != 0)
+    refusal = std::strerror(errno);
+  else if (S_ISDIR(status.st_mode))
+    refusal = std::string("it is a directory, not a ") + kind.name;
+  else if (!S_ISREG(status.st_mode))
+    refusal = std::string("it is a device, pipe or socket, not a ") + kind.name;
+  else if (static_cast<uint64_t>(status.st_size) > kind.maxBytes)
+    refusal = std::to_string(status.st_size) + " bytes is more than any " + kind.name +
+              " holds (at most " + std::to_string(kind.maxBytes) + " bytes)";
+  if (!refusal.empty()) {
+    std::cerr << toolPrefix() << "cannot read " << path << ": " << refusal << "\n";
     ::close(descriptor);
     return false;
   }
   descriptor_ = descriptor;
-  size_ = size;
+  size_ = static_cast<uint64_t>(status.st_size);
   return true;
 }
 
@@ -92,21 +87,16 @@ bool BoundedFile::read(uint64_t offset, uint64_t count, std::vector<uint8_t>& ou
                               static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      std::cerr << name_ << ": cannot read: " << std::strerror(errno) << "\n";
+      std::cerr << toolPrefix() << "cannot read " << name_ << ": " << std::strerror(errno) << "\n";
       return false;
     }
     if (n == 0) {
-      std::cerr << name_ << ": the file grew shorter while it was read\n";
+      std::cerr << toolPrefix() << "cannot read " << name_ << ": it grew shorter while read\n";
       return false;
     }
     done += static_cast<uint64_t>(n);
   }
   return true;
-}
-
-bool readBoundedFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& out) {
-  BoundedFile file;
-  return file.open(path, maxBytes) && file.read(0, file.size(), out);
 }
 
 }  // namespace brantor_tools

@@ -1,13 +1,16 @@
-// Reading a flux file by its path without trusting what the path names: it
-// must be a regular file (not a directory, a device or a pipe) of no more
-// than a given size, checked on the open file itself so that the answer
-// cannot change between the check and the read.
+// Reading a flux file piece by piece, so that a file of a whole disk's flux
+// need not be in memory at once; its path is checked as readFile checks it:
+// a regular file (not a directory, a device or a pipe) of no more than its
+// kind's size, checked on the open file itself so that the answer cannot
+// change between the check and the read.
 #ifndef TOOLS_FLUX_BOUNDED_FILE_H_
 #define TOOLS_FLUX_BOUNDED_FILE_H_
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "base/file_io.h"
 
 namespace brantor_tools {
 
@@ -23,9 +26,10 @@ class BoundedFile {
   BoundedFile(const BoundedFile&) = delete;
   BoundedFile& operator=(const BoundedFile&) = delete;
 
-  // Opens `path` for reading. Prints "<path>: ..." and returns false when it
-  // cannot be opened, is not a regular file, or holds more than `maxBytes`.
-  bool open(const std::string& path, uint64_t maxBytes);
+  // Opens `path` for reading. Prints what is wrong, as readFile does, and
+  // returns false when it cannot be opened, is not a regular file, or holds
+  // more than `kind` allows.
+  bool open(const std::string& path, const FileKind& kind);
   // Serves `bytes` under `name` instead of a file.
   void assign(std::vector<uint8_t> bytes, std::string name);
 
@@ -46,10 +50,6 @@ class BoundedFile {
   std::string name_;
   uint64_t size_ = 0;
 };
-
-// The whole of a file no larger than `maxBytes`, checked as BoundedFile::open
-// checks it. Prints what is wrong and returns false.
-bool readBoundedFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& out);
 
 }  // namespace brantor_tools
 

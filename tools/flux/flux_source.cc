@@ -6,6 +6,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "base/guarded_main.h"
 #include "flux/kryoflux_set.h"
 #include "flux/scp_file.h"
 
@@ -31,14 +32,14 @@ bool beginsScp(const std::string& path) {
 
 bool checkTimelineSpan(const FluxTimeline& timeline, const std::string& where) {
   if (!(timeline.tickHz > 0)) {
-    std::cerr << where << ": no clock to count the flux by\n";
+    std::cerr << toolPrefix() << where << ": no clock to count the flux by\n";
     return false;
   }
   uint64_t last = timeline.transitions.empty() ? 0 : timeline.transitions.back();
   if (!timeline.indexes.empty()) last = std::max(last, timeline.indexes.back());
   const long double seconds = last / timeline.tickHz;
   if (seconds <= kLongestSideSeconds) return true;
-  std::cerr << where << ": the flux spans " << static_cast<double>(seconds)
+  std::cerr << toolPrefix() << where << ": the flux spans " << static_cast<double>(seconds)
             << " s, longer than any capture of a track side\n";
   return false;
 }
@@ -68,7 +69,7 @@ std::unique_ptr<FluxSource> openFluxSource(const std::vector<std::string>& paths
     case FluxInputKind::kOther:
       break;
   }
-  std::cerr << paths.front() << ": neither an SCP file nor KryoFlux stream files\n";
+  std::cerr << toolPrefix() << paths.front() << ": neither an SCP file nor KryoFlux stream files\n";
   return nullptr;
 }
 

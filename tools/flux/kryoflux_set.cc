@@ -6,7 +6,8 @@
 #include <map>
 #include <system_error>
 
-#include "flux/bounded_file.h"
+#include "base/file_io.h"
+#include "base/guarded_main.h"
 #include "flux/kryoflux_stream.h"
 
 namespace brantor_tools {
@@ -30,7 +31,7 @@ bool addFile(const std::string& path, const FluxSide& side,
              std::map<SideSlot, std::string>& files) {
   const auto [it, added] = files.emplace(SideSlot{side.cylinder, side.head}, path);
   if (!added)
-    std::cerr << path << " and " << it->second << " both hold cylinder " << side.cylinder
+    std::cerr << toolPrefix() << path << " and " << it->second << " both hold cylinder " << side.cylinder
               << " side " << side.head << "; give the files of one set only\n";
   return added;
 }
@@ -45,11 +46,13 @@ bool addDirectory(const std::string& path, std::map<SideSlot, std::string>& file
     if (parseKryoFluxName(name, side)) found.push_back(entries->path().string());
   }
   if (error) {
-    std::cerr << path << ": cannot list: " << error.message() << "\n";
+    std::cerr << toolPrefix() << "cannot list " << path << ": " << error.message() << "\n";
     return false;
   }
   if (found.empty()) {
-    std::cerr << path << ": no KryoFlux stream files (named <prefix>NN.S.raw) in it\n";
+    std::cerr << toolPrefix() << "cannot read " << path
+              << ": it is a directory, not a capture: it holds no KryoFlux stream files "
+                 "(named <prefix>NN.S.raw)\n";
     return false;
   }
   std::sort(found.begin(), found.end());  // the same message whatever the listing order
@@ -85,7 +88,7 @@ bool KryoFluxSet::open(const std::vector<std::string>& paths) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (error) {
-      std::cerr << path << ": cannot open: " << error.message() << "\n";
+      std::cerr << toolPrefix() << "cannot open " << path << ": " << error.message() << "\n";
       return false;
     }
     if (std::filesystem::is_directory(status)) {
@@ -94,13 +97,13 @@ bool KryoFluxSet::open(const std::vector<std::string>& paths) {
     }
     FluxSide side;
     if (!parseKryoFluxName(std::filesystem::path(path).filename().string(), side)) {
-      std::cerr << path << ": not named <prefix>NN.S.raw, so its track side is unknown\n";
+      std::cerr << toolPrefix() << path << ": not named <prefix>NN.S.raw, so its track side is unknown\n";
       return false;
     }
     if (!addFile(path, side, files)) return false;
   }
   if (files.empty()) {
-    std::cerr << "no KryoFlux stream file given\n";
+    std::cerr << toolPrefix() << "no KryoFlux stream file given\n";
     return false;
   }
   for (const auto& [slot, path] : files) {
@@ -112,7 +115,7 @@ bool KryoFluxSet::open(const std::vector<std::string>& paths) {
 
 bool KryoFluxSet::readSide(size_t index, FluxTimeline& out) const {
   std::vector<uint8_t> bytes;
-  if (!readBoundedFile(paths_.at(index), kMaxKryoFluxFileBytes, bytes)) return false;
+  if (!readFile(paths_.at(index), bytes, kKryoFluxStreamFile)) return false;
   FluxTimeline side;
   side.cylinder = sides_[index].cylinder;
   side.head = sides_[index].head;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/byte_order.h"
+#include "base/guarded_main.h"
 #include "flux/flux_source.h"
 
 namespace brantor_tools {
@@ -82,6 +83,7 @@ struct StreamFacts {
   uint32_t endPosition = 0;
   long double sampleHz = kKryoFluxSampleHz;
   long double indexHz = kKryoFluxIndexHz;
+  bool indexOneFluxLate = false;  // written by Greaseweazle (see placeFlux)
 };
 
 class Reader {
@@ -93,7 +95,7 @@ class Reader {
 
  private:
   bool fail(const std::string& what) const {
-    std::cerr << name_ << ": " << what << "\n";
+    std::cerr << toolPrefix() << name_ << ": " << what << "\n";
     return false;
   }
   bool outOfBand(const Block& b, uint64_t position, bool& ended, StreamFacts& facts) const;
@@ -197,6 +199,7 @@ bool Reader::info(const Block& b, StreamFacts& facts) const {
     if (equals == std::string_view::npos) continue;
     const std::string_view key = trimmed(pair.substr(0, equals));
     const std::string_view value = trimmed(pair.substr(equals + 1));
+    if (key == "name" && value == "Greaseweazle") facts.indexOneFluxLate = true;
     if (key == "sck" && !clock("sck", value, kLowestClockHz, facts.sampleHz)) return false;
     if (key == "ick" && !clock("ick", value, kLowestIndexClockHz, facts.indexHz)) return false;
   }
@@ -215,43 +218,71 @@ bool Reader::clock(std::string_view key, std::string_view value, long double low
   return true;
 }
 
-// Each index goes at the time the stream had reached at its position, plus
-// its sample count; kept after the transition before it and no later than
-// the first transition at or after its position, and never before the
-// index before it.
+// The board sends an index block naming the position of the flux the index
+// fell in, with the samples counted since the flux (or overflow) before it:
+// the index goes at the time the stream had reached at that position plus
+// the samples, after the transition before the position and no later than
+// the first transition at or after it. Greaseweazle writes its blocks one
+// flux late: the position after the flux the index fell in, the samples
+// counted from the start of that flux; it is read as written.
 void Reader::placeFlux(const StreamFacts& facts, FluxTimeline& out) const {
   out.transitions.clear();
   out.indexes.clear();
   out.transitions.reserve(facts.transitions);
-  uint64_t clock = 0, position = 0;
-  size_t nextIndex = 0;
-  std::vector<uint64_t> pending;  // wanted times of indexes waiting for the next transition
-  auto place = [&](uint64_t wanted, uint64_t highest) {
-    const uint64_t lowest = out.transitions.empty() ? 0 : out.transitions.back() + 1;
+  std::vector<uint64_t>& t = out.transitions;
+  // Within [lowest, highest], and never before the index before it.
+  auto place = [&out](uint64_t wanted, uint64_t lowest, uint64_t highest) {
     uint64_t at = std::min(std::max(wanted, lowest), highest);
     if (!out.indexes.empty()) at = std::max(at, out.indexes.back());
     out.indexes.push_back(at);
   };
+  auto afterLast = [&t](size_t back) { return t.size() > back ? t[t.size() - 1 - back] + 1 : 0; };
+  // Greaseweazle's index inside the last flux's cell; at its very end it
+  // counts that flux as before the index, as Greaseweazle reads it back.
+  auto placeLate = [&](uint64_t wanted) {
+    if (wanted >= t.back()) place(t.back() + 1, 0, UINT64_MAX);
+    else place(wanted, afterLast(1), t.back());
+  };
+  uint64_t clock = 0, position = 0;
+  uint64_t blockStart = 0;     // the clock before the last flux or overflow block
+  bool lastWasFlux = false;    // that block was a flux
+  size_t nextIndex = 0;
+  std::vector<uint64_t> pending;  // wanted times of indexes waiting for the next transition
   for (size_t at = 0; at < s_.size();) {
     const Block b = blockAt(s_, at);
     if (b.kind == Block::kEnd || b.kind == Block::kCut) break;
     at += b.bytes;
     if (b.kind == Block::kOutOfBandBlock) continue;
-    while (nextIndex < facts.indexes.size() && facts.indexes[nextIndex].position <= position)
-      pending.push_back(clock + facts.indexes[nextIndex++].samples);
+    for (; nextIndex < facts.indexes.size() && facts.indexes[nextIndex].position <= position;
+         ++nextIndex) {
+      const uint64_t samples = facts.indexes[nextIndex].samples;
+      if (!facts.indexOneFluxLate)
+        pending.push_back(clock + samples);
+      else if (lastWasFlux)
+        placeLate(blockStart + samples);
+      else
+        pending.push_back(blockStart + samples);
+    }
     position += b.bytes;
-    if (b.kind == Block::kOverflowBlock) clock += kOverflow;
-    if (b.kind != Block::kFlux) continue;
-    clock += b.value;
-    for (uint64_t wanted : pending) place(wanted, clock);
+    if (b.kind == Block::kNop) continue;
+    blockStart = clock;
+    lastWasFlux = b.kind == Block::kFlux;
+    clock += b.kind == Block::kFlux ? b.value : kOverflow;
+    if (!lastWasFlux) continue;
+    for (uint64_t wanted : pending) place(wanted, afterLast(0), clock);
     pending.clear();
-    out.transitions.push_back(clock);
+    t.push_back(clock);
   }
   // Indexes at the stream's end: the last ends the last revolution. Their
-  // sample count reaches at most one counter round past the stream.
-  while (nextIndex < facts.indexes.size())
-    pending.push_back(clock + std::min<uint64_t>(facts.indexes[nextIndex++].samples, kOverflow));
-  for (uint64_t wanted : pending) place(wanted, UINT64_MAX);
+  // samples reach at most one counter round past the stream.
+  for (; nextIndex < facts.indexes.size(); ++nextIndex) {
+    const uint64_t samples = std::min<uint64_t>(facts.indexes[nextIndex].samples, kOverflow);
+    if (facts.indexOneFluxLate && lastWasFlux)
+      placeLate(blockStart + samples);
+    else
+      pending.push_back((facts.indexOneFluxLate ? blockStart : clock) + samples);
+  }
+  for (uint64_t wanted : pending) place(wanted, afterLast(0), UINT64_MAX);
 }
 
 }  // namespace

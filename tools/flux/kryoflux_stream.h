@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "flux/flux_timeline.h"
 
 namespace brantor_tools {
@@ -31,14 +32,16 @@ constexpr long double kKryoFluxIndexHz = kKryoFluxSampleHz / 8;
 // revolutions of noise (a flux byte per 14 ticks is 1.7 MB a second); 32
 // MiB leaves ten times that, and a file read whole stays far from memory's
 // limits.
-constexpr uint64_t kMaxKryoFluxFileBytes = uint64_t{32} << 20;
+inline constexpr FileKind kKryoFluxStreamFile{"KryoFlux stream", uint64_t{32} << 20};
 
 // Decodes one stream file's bytes into `out`'s transitions, indexes and
 // tickHz (its cylinder and head are left as they are). Each index goes on
 // the time line at the stream position it names plus its sample count,
 // kept after the transition before that position and no later than the one
 // the position names; an index at StreamEnd's position ends the last
-// revolution and is kept. Prints "<name>: ..." and returns false when the
+// revolution and is kept. Streams whose KFInfo says name=Greaseweazle name
+// the position after the flux the index fell in and count the samples from
+// that flux's start, and are read so. Prints "<name>: ..." and returns false when the
 // stream is cut short or damaged (StreamInfo or StreamEnd at a position
 // other than the stream's, an error result in StreamEnd, index positions
 // going back or past the end), when its clocks are not plausible, or when

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "base/byte_order.h"
+#include "base/guarded_main.h"
 
 namespace brantor_tools {
 namespace {
@@ -33,7 +34,7 @@ std::string entryText(uint32_t entry) {
 }  // namespace
 
 bool ScpFile::open(const std::string& path) {
-  if (!file_.open(path, kMaxScpFileBytes)) return false;
+  if (!file_.open(path, kScpFile)) return false;
   return readHeader() && listTracks();
 }
 
@@ -47,7 +48,7 @@ bool ScpFile::readHeader() {
   std::vector<uint8_t> h;
   if (file_.size() < kHeaderBytes || !file_.read(0, kHeaderBytes, h) ||
       std::memcmp(h.data(), "SCP", 3) != 0) {
-    std::cerr << n << ": not an SCP file (no \"SCP\" header)\n";
+    std::cerr << toolPrefix() << n << ": not an SCP file (no \"SCP\" header)\n";
     return false;
   }
   revolutions_ = h[5];
@@ -55,21 +56,21 @@ bool ScpFile::readHeader() {
   heads_ = h[10];
   resolution_ = h[11];
   if (flags & kFlagExtended) {
-    std::cerr << n << ": extended-mode SCP (flag bit 6), made for media other than floppy "
+    std::cerr << toolPrefix() << n << ": extended-mode SCP (flag bit 6), made for media other than floppy "
                  "disks; not read\n";
     return false;
   }
   if (cellWidth != 0 && cellWidth != 16) {
-    std::cerr << n << ": flux words of " << unsigned{cellWidth}
+    std::cerr << toolPrefix() << n << ": flux words of " << unsigned{cellWidth}
               << " bits; only 16-bit words are read\n";
     return false;
   }
   if (heads_ > 2) {
-    std::cerr << n << ": heads field " << unsigned{heads_} << "; 0, 1 or 2 expected\n";
+    std::cerr << toolPrefix() << n << ": heads field " << unsigned{heads_} << "; 0, 1 or 2 expected\n";
     return false;
   }
   if (revolutions_ == 0) {
-    std::cerr << n << ": the header claims no revolutions\n";
+    std::cerr << toolPrefix() << n << ": the header claims no revolutions\n";
     return false;
   }
   // A file that did not wait for the index has no index before its first
@@ -88,7 +89,7 @@ bool ScpFile::checkChecksum(uint32_t stated) {
   }
   checksumMatches_ = sum == stated;
   if (!checksumMatches_)
-    std::cerr << file_.name() << ": warning: checksum " << sum << " where the header says "
+    std::cerr << toolPrefix() << file_.name() << ": warning: checksum " << sum << " where the header says "
               << stated << "; reading on\n";
   return true;
 }
@@ -104,14 +105,14 @@ bool ScpFile::listTracks() {
   offsets_.clear();
   for (uint32_t e = 0; e < tableEntries_; ++e) {
     if (4u * e + 4 > table.size()) {
-      std::cerr << n << ": cut short in its track table\n";
+      std::cerr << toolPrefix() << n << ": cut short in its track table\n";
       return false;
     }
     const uint32_t offset = readLe32(&table[4u * e]);
     if (offset != 0 && offset < kTableEnd) {
       const uint64_t entries = offset < kHeaderBytes ? 0 : (offset - kHeaderBytes) / 4;
       if (entries <= e) {
-        std::cerr << n << ": " << entryText(e) << " points at " << offset
+        std::cerr << toolPrefix() << n << ": " << entryText(e) << " points at " << offset
                   << ", inside the file's header\n";
         return false;
       }
@@ -182,11 +183,11 @@ bool ScpFile::readSide(size_t index, FluxTimeline& out) const {
   uint8_t number = 0;
   const std::string fault = readRevolutions(entry, revolutions, number);
   if (!fault.empty()) {
-    std::cerr << where << fault << "\n";
+    std::cerr << toolPrefix() << where << fault << "\n";
     return false;
   }
   if (number != entry % 256)
-    std::cerr << where << "warning: its header says track " << unsigned{number}
+    std::cerr << toolPrefix() << where << "warning: its header says track " << unsigned{number}
               << "; read as entry " << entry << "\n";
   out = FluxTimeline{};
   out.cylinder = sides_[index].cylinder;
@@ -195,7 +196,7 @@ bool ScpFile::readSide(size_t index, FluxTimeline& out) const {
   std::vector<size_t> starts;  // the first transition of each revolution
   if (!readFlux(entry, revolutions, where, out.transitions, starts)) return false;
   if (out.transitions.empty()) {
-    std::cerr << where << "no flux transition in any revolution\n";
+    std::cerr << toolPrefix() << where << "no flux transition in any revolution\n";
     return false;
   }
   placeIndexes(revolutions, starts, out);
@@ -213,18 +214,18 @@ bool ScpFile::readFlux(uint32_t entry, const std::vector<Revolution>& revolution
     const uint64_t at = track + rev.dataOffset, bytes = 2 * uint64_t{rev.words};
     const std::string which = "revolution " + std::to_string(r + 1) + "'s flux";
     if (rev.dataOffset < headerEnd && rev.words > 0) {
-      std::cerr << where << which << " starts inside the track's header\n";
+      std::cerr << toolPrefix() << where << which << " starts inside the track's header\n";
       return false;
     }
     if (at > file_.size() || bytes > file_.size() - at) {
-      std::cerr << where << which << " (" << rev.words << " words at " << at
+      std::cerr << toolPrefix() << where << which << " (" << rev.words << " words at " << at
                 << ") runs past the end of the file\n";
       return false;
     }
     words += rev.words;
   }
   if (words > kMaxTrackWords) {
-    std::cerr << where << words << " flux words, more than the " << kMaxTrackWords
+    std::cerr << toolPrefix() << where << words << " flux words, more than the " << kMaxTrackWords
               << " a track side holds\n";
     return false;
   }

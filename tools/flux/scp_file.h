@@ -20,8 +20,9 @@
 namespace brantor_tools {
 
 // Track offsets are 32-bit counts from the file's start, so no writer puts
-// a track past 4 GiB; a larger file is not an SCP capture.
-constexpr uint64_t kMaxScpFileBytes = uint64_t{1} << 32;
+// a track past 4 GiB; a larger file is not an SCP capture. The file is read
+// a track at a time, so its size does not bound the memory used.
+inline constexpr FileKind kScpFile{"SCP file", uint64_t{1} << 32};
 
 class ScpFile : public FluxSource {
  public:

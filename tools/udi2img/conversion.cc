@@ -38,7 +38,7 @@ bool outputIsAnInput(const Udi2ImgOptions& options) {
 bool readInput(const std::string& path, uint32_t input, DiskRead& out) {
   std::vector<uint8_t> file;
   UdiImage image;
-  if (!readFile(path, file)) return false;
+  if (!readFile(path, file, kUdiFile)) return false;
   if (!parseUdi(file, image)) return fail(path + " is not a UDI image it can read");
   if (!image.checksum)
     std::cerr << "udi2img: " << path << ": the checksum does not match; reading it anyway\n";

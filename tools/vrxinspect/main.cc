@@ -3,8 +3,9 @@
 #include <iostream>
 #include <memory>
 
-#include "capture/capture_survey.h"
 #include "base/file_io.h"
+#include "base/guarded_main.h"
+#include "capture/capture_survey.h"
 #include "capture/window_choice.h"
 #include "flux/flux_source.h"
 #include "flux/sampled_timeline.h"
@@ -45,7 +46,7 @@ std::string baseName(const std::string& path) {
 
 bool surveyVrx(const CaptureOptions& options, std::vector<SideSurvey>& out) {
   std::vector<uint8_t> file;
-  if (!readFile(options.capturePath, file)) return false;
+  if (!readFile(options.capturePath, file, kCaptureFile)) return false;
   std::vector<SideSurvey> all;
   if (!surveyCapture(file, all)) {
     std::cerr << "vrxinspect: " << options.capturePath << " is not a capture brantor reads\n";
@@ -110,9 +111,7 @@ int inspect(const CaptureOptions& options) {
   return choice.found ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runVrxInspect(int argc, char** argv) {
   CaptureOptions options;
   switch (parseCaptureOptions(argc, argv, options)) {
     case CaptureParse::kHelp:
@@ -125,3 +124,7 @@ int main(int argc, char** argv) {
   }
   return inspect(options);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return runGuarded("vrxinspect", runVrxInspect, argc, argv); }
