@@ -78,7 +78,7 @@ bool BoundedFile::read(uint64_t offset, uint64_t count, std::vector<uint8_t>& ou
   assert(offset <= size_ && count <= size_ - offset);
   out.resize(count);
   if (descriptor_ < 0) {
-    std::memcpy(out.data(), bytes_.data() + offset, count);
+    if (count > 0) std::memcpy(out.data(), bytes_.data() + offset, count);
     return true;
   }
   uint64_t done = 0;
