@@ -11,7 +11,7 @@ build=${2:-build-fuzz}
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBRANTOR_FUZZ=ON -DBRANTOR_BUILD_TESTS=OFF -DBRANTOR_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j2 --target decoder_fuzz vrx_pipeline_fuzz command_line_fuzz vrxsynth \
-  udi2img_fuzz udi_track_fuzz vrxinspect_fuzz brantor
+  udi2img_fuzz udi_track_fuzz vrxinspect_fuzz scp_reader_fuzz kryoflux_reader_fuzz brantor
 
 bin=$(cd "$build/fuzz" && pwd)
 findings=$PWD/fuzz-findings
@@ -40,3 +40,6 @@ mkdir -p "$work/seeds/udi_track"
 run udi_track_fuzz "$work/seeds/udi_track" 16000
 # The pipeline's seeds fit: their first byte is a selector there too.
 run vrxinspect_fuzz "$work/seeds/pipeline" 40000
+# Small SCP files and KryoFlux streams as the boards' software writes them.
+run scp_reader_fuzz "$PWD/fuzz/seeds/scp" 20000
+run kryoflux_reader_fuzz "$PWD/fuzz/seeds/kryoflux" 20000

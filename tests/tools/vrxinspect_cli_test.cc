@@ -191,7 +191,7 @@ TEST(VrxInspectCli, FailuresAreStatusAndMessage) {
       {"no such file", {dir.path("none.vrx")}, 2, "cannot open"},
       {"no side selected", {"--track", "7", noisePath}, 2, "matches --track and --side"},
       {"side 2", {"--side", "2", noisePath}, 2, "--side 2: must be 0 to 1"},
-      {"two captures", {noisePath, noisePath}, 2, "exactly one VRX capture"},
+      {"two captures", {noisePath, noisePath}, 2, "give one capture: a VRX or SCP file"},
       {"noise only", {"--window", noisePath}, 1, "no window"},
   };
   for (const auto& c : cases) {

@@ -168,7 +168,7 @@ TEST(VrxSynthCli, ImageOfTheWrongSizeIsRefused) {
                           .arg("-o")
                           .arg(dir.path("c.vrx"))
                           .run();
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("holds 1000 bytes; the layout needs 9216"), std::string::npos) << r.err;
 }
 

@@ -1,11 +1,14 @@
 // udi2img: writes the sectors of a disk held in UDI images as a TRD, raw
 // IMG or Extended DSK image, merging several revolutions.
+#include "base/guarded_main.h"
 #include "udi2img/conversion.h"
 #include "udi2img/udi2img_options.h"
 
 using namespace brantor_tools;
 
-int main(int argc, char** argv) {
+namespace {
+
+int runUdi2Img(int argc, char** argv) {
   Udi2ImgOptions options;
   switch (parseUdi2ImgOptions(argc, argv, options)) {
     case Udi2ImgParse::kHelp:
@@ -18,3 +21,7 @@ int main(int argc, char** argv) {
   }
   return convertImages(options);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return runGuarded("udi2img", runUdi2Img, argc, argv); }

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "base/file_io.h"
+#include "base/guarded_main.h"
 #include "sectors/sector_compare.h"
 #include "udi/strict_copy.h"
 #include "udiinspect/map_svg.h"
@@ -16,7 +17,7 @@ namespace {
 // be used.
 int compare(const InspectOptions& options, const UdiImage& image, SyncRule rule) {
   std::vector<uint8_t> sectors;
-  if (!readFile(options.comparePath, sectors)) return -1;
+  if (!readFile(options.comparePath, sectors, kSectorImageFile)) return -1;
   if (sectors.size() != imageBytes(options.layout)) {
     std::cerr << "udiinspect: " << options.comparePath << " holds " << sectors.size()
               << " bytes; the layout needs " << imageBytes(options.layout) << "\n";
@@ -44,7 +45,7 @@ bool writeStrictCopy(const InspectOptions& options, const std::vector<uint8_t>& 
 
 int inspect(const InspectOptions& options) {
   std::vector<uint8_t> file;
-  if (!readFile(options.imagePath, file)) return 2;
+  if (!readFile(options.imagePath, file, kUdiFile)) return 2;
   UdiImage image;
   if (!parseUdi(file, image)) return 1;
   const SyncRule rule = options.strict ? SyncRule::kThreeA1 : SyncRule::kOneA1;
@@ -61,9 +62,7 @@ int inspect(const InspectOptions& options) {
   return problems == 0 ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runUdiInspect(int argc, char** argv) {
   InspectOptions options;
   switch (parseInspectOptions(argc, argv, options)) {
     case InspectParse::kHelp:
@@ -76,3 +75,7 @@ int main(int argc, char** argv) {
   }
   return inspect(options);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return runGuarded("udiinspect", runUdiInspect, argc, argv); }

@@ -2,12 +2,15 @@
 #include <iostream>
 
 #include "base/file_io.h"
+#include "base/guarded_main.h"
 #include "vrxsynth/synth_disk.h"
 #include "vrxsynth/synth_options.h"
 
 using namespace brantor_tools;
 
-int main(int argc, char** argv) {
+namespace {
+
+int runVrxSynth(int argc, char** argv) {
   SynthOptions options;
   switch (parseSynthOptions(argc, argv, options)) {
     case ParseResult::kHelp:
@@ -20,7 +23,8 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> sectors;
   std::vector<uint8_t> capture;
-  if (!loadSectors(options, sectors) || !synthesizeDisk(options, sectors, capture)) return 1;
+  if (!loadSectors(options, sectors)) return 2;
+  if (!synthesizeDisk(options, sectors, capture)) return 1;
   if (!options.expectedPath.empty() && !writeFile(options.expectedPath, sectors)) return 1;
   if (!writeFile(options.outputPath, capture)) return 1;
   const Layout& l = options.layout;
@@ -30,3 +34,7 @@ int main(int argc, char** argv) {
             << options.outputPath << "\n";
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return runGuarded("vrxsynth", runVrxSynth, argc, argv); }

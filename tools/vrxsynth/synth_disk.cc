@@ -66,7 +66,7 @@ bool loadSectors(const SynthOptions& options, std::vector<uint8_t>& sectors) {
     sectors = seededSectors(options.layout, options.dataSeed);
     return true;
   }
-  if (!readFile(options.imagePath, sectors)) return false;
+  if (!readFile(options.imagePath, sectors, kSectorImageFile)) return false;
   if (sectors.size() == imageBytes(options.layout)) return true;
   std::cerr << "vrxsynth: " << options.imagePath << " holds " << sectors.size()
             << " bytes; the layout needs " << imageBytes(options.layout) << "\n";

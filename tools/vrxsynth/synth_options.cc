@@ -211,7 +211,7 @@ void printSynthUsage() {
       "  sector, e.g. --bad-data-crc 3:0:5@1 reads badly in revolution 1 only.\n"
       "\n"
       "Exit status: 0 when the capture was written, 1 when it could not be, 2 for a\n"
-      "command line it could not use.\n";
+      "command line or a sector image it could not use.\n";
 }
 
 }  // namespace brantor_tools

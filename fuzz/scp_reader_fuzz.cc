@@ -1,0 +1,56 @@
+// The SCP reader over any file: it is opened, every track side it lists is
+// read, and a few are put on a VRX clock. Whatever the header and the
+// tables claim, nothing crashes, nothing is allocated past what the file
+// holds, and what is read is a time line in order: transitions and indexes
+// never going back, each revolution's words between its indexes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "flux/flux_source.h"
+#include "flux/sampled_timeline.h"
+#include "flux/scp_file.h"
+
+using namespace brantor_tools;
+
+namespace {
+
+bool ordered(const std::vector<uint64_t>& times) {
+  for (size_t i = 1; i < times.size(); ++i)
+    if (times[i] < times[i - 1]) return false;
+  return true;
+}
+
+void checkRecord(const FluxTimeline& t) {
+  const VrxRecord r = sampleTimeline(t, kDefaultVrxRate);
+  uint64_t total = r.flux.tailLength;
+  for (uint32_t length : r.flux.revolutionLengths) total += length;
+  if (total != r.flux.intervals.size()) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::ostringstream sink;  // the messages are not what is tested here
+  std::streambuf* saved = std::cerr.rdbuf(sink.rdbuf());
+  ScpFile file;
+  if (file.openBytes(std::vector<uint8_t>(data, data + size), "fuzz.scp")) {
+    if (file.sides().size() > 168) std::abort();
+    size_t sampled = 0;
+    for (size_t i = 0; i < file.sides().size(); ++i) {
+      FluxTimeline t;
+      if (!file.readSide(i, t)) continue;
+      if (t.transitions.empty() || t.indexes.empty() || !ordered(t.transitions) ||
+          !ordered(t.indexes) || !(t.tickHz > 0) || t.head > 1 ||
+          t.transitions.size() > size / 2)
+        std::abort();
+      if (!checkTimelineSpan(t, "fuzz")) std::abort();  // the reader checked it
+      if (sampled++ < 2) checkRecord(t);
+    }
+  }
+  std::cerr.rdbuf(saved);
+  return 0;
+}

@@ -1,0 +1,34 @@
+#include "base/guarded_main.h"
+
+#include <exception>
+#include <iostream>
+#include <new>
+#include <string>
+
+namespace brantor_tools {
+namespace {
+
+std::string& prefix() {
+  static std::string text;
+  return text;
+}
+
+}  // namespace
+
+const char* toolPrefix() { return prefix().c_str(); }
+
+int runGuarded(const char* tool, int (*run)(int, char**), int argc, char** argv) {
+  prefix() = std::string(tool) + ": ";
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << tool << ": stopped: not enough memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << tool << ": stopped: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << tool << ": stopped by an unexpected fault\n";
+  }
+  return 2;
+}
+
+}  // namespace brantor_tools

@@ -1,0 +1,102 @@
+#include "flux/bounded_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <utility>
+
+#include "base/guarded_main.h"
+
+namespace brantor_tools {
+
+BoundedFile::~BoundedFile() { close(); }
+
+BoundedFile::BoundedFile(BoundedFile&& other) noexcept { *this = std::move(other); }
+
+BoundedFile& BoundedFile::operator=(BoundedFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    descriptor_ = std::exchange(other.descriptor_, -1);
+    bytes_ = std::move(other.bytes_);
+    name_ = std::move(other.name_);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+void BoundedFile::close() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
+}
+
+bool BoundedFile::open(const std::string& path, const FileKind& kind) {
+  close();
+  bytes_.clear();
+  name_ = path;
+  size_ = 0;
+  // Not blocking: a pipe with no writer would wait for one forever before
+  // its type could be checked.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) {
+    std::cerr << toolPrefix() << "cannot open " << path << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
+  struct stat status {};
+  std::string refusal;
+  if (::fstat(descriptor, &status) != 0)
+    refusal = std::strerror(errno);
+  else if (S_ISDIR(status.st_mode))
+    refusal = std::string("it is a directory, not a ") + kind.name;
+  else if (!S_ISREG(status.st_mode))
+    refusal = std::string("it is a device, pipe or socket, not a ") + kind.name;
+  else if (static_cast<uint64_t>(status.st_size) > kind.maxBytes)
+    refusal = std::to_string(status.st_size) + " bytes is more than any " + kind.name +
+              " holds (at most " + std::to_string(kind.maxBytes) + " bytes)";
+  if (!refusal.empty()) {
+    std::cerr << toolPrefix() << "cannot read " << path << ": " << refusal << "\n";
+    ::close(descriptor);
+    return false;
+  }
+  descriptor_ = descriptor;
+  size_ = static_cast<uint64_t>(status.st_size);
+  return true;
+}
+
+void BoundedFile::assign(std::vector<uint8_t> bytes, std::string name) {
+  close();
+  bytes_ = std::move(bytes);
+  name_ = std::move(name);
+  size_ = bytes_.size();
+}
+
+bool BoundedFile::read(uint64_t offset, uint64_t count, std::vector<uint8_t>& out) const {
+  assert(offset <= size_ && count <= size_ - offset);
+  out.resize(count);
+  if (descriptor_ < 0) {
+    if (count > 0) std::memcpy(out.data(), bytes_.data() + offset, count);
+    return true;
+  }
+  uint64_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(descriptor_, out.data() + done, count - done,
+                              static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      std::cerr << toolPrefix() << "cannot read " << name_ << ": " << std::strerror(errno) << "\n";
+      return false;
+    }
+    if (n == 0) {
+      std::cerr << toolPrefix() << "cannot read " << name_ << ": it grew shorter while read\n";
+      return false;
+    }
+    done += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+}  // namespace brantor_tools
