@@ -18,7 +18,21 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out) {
     std::cerr << "cannot open " << path << "\n";
     return false;
   }
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Captures run to tens of megabytes: one read of the whole size, then
+  // whatever a file that grew meanwhile still holds.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  out.clear();
+  if (size > 0) {
+    out.resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(out.data()), size);
+    out.resize(static_cast<size_t>(in.gcount()));
+  }
+  if (!in.bad()) {
+    in.clear();
+    out.insert(out.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   if (in.bad()) {
     std::cerr << "cannot read " << path << "\n";
     return false;

@@ -243,7 +243,8 @@ DiskMap mapDisk(const UdiImage& image, const std::vector<std::vector<UdiRecord>>
 
 DiskMap mapDisk(const UdiImage& image, SyncRule rule) {
   std::vector<std::vector<UdiRecord>> records;
-  for (const UdiTrack& track : image.tracks) records.push_back(findRecords(track, rule));
+  for (const UdiTrack& track : image.tracks)
+    records.push_back(findRecords(track, rule, RecordData::kSkip));
   return mapDisk(image, records);
 }
 

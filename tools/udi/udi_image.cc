@@ -8,7 +8,7 @@
 namespace brantor_tools {
 namespace {
 
-bool readHeader(const std::vector<uint8_t>& file, UdiImage& out) {
+bool readHeader(std::span<const uint8_t> file, UdiImage& out) {
   if (file.size() < kUdiHeaderBytes + 4 || std::memcmp(file.data(), "UDI!", 4) != 0) {
     std::cerr << "udi: no UDI! signature\n";
     return false;
@@ -36,7 +36,7 @@ bool readHeader(const std::vector<uint8_t>& file, UdiImage& out) {
   return ok;
 }
 
-bool readBlock(const std::vector<uint8_t>& file, size_t end, size_t& at, UdiTrack& track) {
+bool readBlock(std::span<const uint8_t> file, size_t end, size_t& at, UdiTrack& track) {
   if (end - at < 3) {
     std::cerr << "udi: block of track " << unsigned{track.cylinder} << " side "
               << unsigned{track.side} << " is missing or cut short at offset " << at << "\n";
@@ -60,14 +60,19 @@ bool readBlock(const std::vector<uint8_t>& file, size_t end, size_t& at, UdiTrac
   track.bitmapOffset = track.bytesOffset + length;
   track.bytes.assign(file.begin() + static_cast<std::ptrdiff_t>(track.bytesOffset),
                      file.begin() + static_cast<std::ptrdiff_t>(track.bitmapOffset));
-  track.sync.resize(length);
-  for (size_t i = 0; i < length; ++i)
-    track.sync[i] = (file[track.bitmapOffset + i / 8] >> (i % 8)) & 1;
+  // A bitmap byte at a time: images run to megabytes.
+  track.sync.clear();
+  track.sync.reserve(length);
+  for (size_t i = 0; i < length; i += 8) {
+    const uint8_t flags = file[track.bitmapOffset + i / 8];
+    const size_t bits = length - i < 8 ? length - i : 8;
+    for (size_t bit = 0; bit < bits; ++bit) track.sync.push_back((flags >> bit) & 1);
+  }
   at = track.bitmapOffset + bitmap;
   return true;
 }
 
-bool readBlocks(const std::vector<uint8_t>& file, UdiImage& out) {
+bool readBlocks(std::span<const uint8_t> file, UdiImage& out) {
   const size_t end = out.fileSize;
   size_t at = kUdiHeaderBytes + out.extraHeaderBytes;
   if (at > end) {
@@ -90,7 +95,7 @@ bool readBlocks(const std::vector<uint8_t>& file, UdiImage& out) {
   return true;
 }
 
-std::optional<UdiChecksum> matchingChecksum(const std::vector<uint8_t>& file, uint32_t stored) {
+std::optional<UdiChecksum> matchingChecksum(std::span<const uint8_t> file, uint32_t stored) {
   for (UdiChecksum variant : {UdiChecksum::kBrantor, UdiChecksum::kReference})
     if (udiChecksum(file.data(), file.size() - 4, variant) == stored) return variant;
   return std::nullopt;
@@ -98,7 +103,7 @@ std::optional<UdiChecksum> matchingChecksum(const std::vector<uint8_t>& file, ui
 
 }  // namespace
 
-bool parseUdi(const std::vector<uint8_t>& file, UdiImage& out) {
+bool parseUdi(std::span<const uint8_t> file, UdiImage& out) {
   out = UdiImage{};
   if (!readHeader(file, out) || !readBlocks(file, out)) return false;
   out.storedChecksum = readLe32(&file[file.size() - 4]);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "udi/udi_checksum.h"
@@ -38,7 +39,7 @@ inline constexpr size_t kUdiHeaderBytes = 16;
 // Checks the structure and reads every block. Prints each fault it finds and
 // returns false when the file cannot be read as a UDI image. A checksum that
 // matches neither variant is not a structural fault: `checksum` stays empty.
-bool parseUdi(const std::vector<uint8_t>& file, UdiImage& out);
+bool parseUdi(std::span<const uint8_t> file, UdiImage& out);
 
 const UdiTrack* findTrack(const UdiImage& image, uint32_t cylinder, uint32_t side);
 

@@ -40,7 +40,7 @@ void printRecord(const UdiRecord& r, std::ostream& out) {
         << unsigned{r.sector} << " size " << unsigned{r.sizeCode} << ", " << crcState(r);
   else
     out << (r.mark == 0xF8 ? "deleted data" : "data") << " of sector " << unsigned{r.sector}
-        << ", " << r.data.size() << " bytes, " << crcState(r);
+        << ", " << (size_t{128} << r.sizeCode) << " bytes, " << crcState(r);
   if (r.dataNotFound) out << ", its data record not found";
   if (!r.crcOk())
     out << " (read " << std::hex << std::setw(4) << std::setfill('0') << r.crcRead

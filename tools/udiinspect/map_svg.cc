@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
+#include <iostream>
 #include <vector>
 
-#include "base/file_io.h"
 #include "pictures/svg_writer.h"
 
 namespace brantor_tools {
@@ -219,8 +220,17 @@ namespace brantor_tools {
 bool writeDiskMap(const std::string& outPath, const std::string& imagePath, const DiskMap& map) {
   const size_t slash = imagePath.find_last_of('/');
   const std::string name = slash == std::string::npos ? imagePath : imagePath.substr(slash + 1);
+  // Written as it stands: a map of a whole disk runs to half a megabyte.
   const std::string svg = mapSvg(name, map);
-  return writeFile(outPath, std::vector<uint8_t>(svg.begin(), svg.end()));
+  std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    std::cerr << "cannot create " << outPath << "\n";
+    return false;
+  }
+  out.write(svg.data(), static_cast<std::streamsize>(svg.size()));
+  out.close();
+  if (!out) std::cerr << "cannot write " << outPath << "\n";
+  return static_cast<bool>(out);
 }
 
 bool writeDiskMap(const std::string& outPath, const std::string& imagePath,
