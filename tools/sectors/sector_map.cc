@@ -127,7 +127,9 @@ std::vector<Group> groupSides(DiskMap& map, const std::vector<std::optional<Sign
   for (size_t i = 0; i < map.sides.size(); ++i) {
     if (!signs[i]) continue;
     size_t g = bestGroup(groups, *signs[i], true);
+    // Its own group from the first pass always shares all its numbers.
     if (g == kNoFormat) g = bestGroup(groups, *signs[i], false);
+    if (g == kNoFormat) continue;
     join(settled[g], *signs[i]);
     map.sides[i].format = g;
   }
