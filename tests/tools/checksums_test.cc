@@ -1,4 +1,5 @@
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,50 @@ TEST(UdiChecksum, VariantsPartOnceAOneReachesBitThirtyOne) {
   EXPECT_EQ(udiChecksum(&zero, 1, UdiChecksum::kReference), 0xFFFFFFFFu);
   EXPECT_NE(udiChecksum(&one, 1, UdiChecksum::kBrantor),
             udiChecksum(&one, 1, UdiChecksum::kReference));
+}
+
+// Both CRCs run through tables, four bytes at a time; these are the
+// registers stepped bit by bit, as the definitions read.
+uint16_t crc16BitByBit(const std::vector<uint8_t>& bytes) {
+  uint16_t crc = kCrc16Preset;
+  for (uint8_t byte : bytes) crc = crc16Step(crc, byte);
+  return crc;
+}
+
+uint32_t checksumBitByBit(const std::vector<uint8_t>& bytes, UdiChecksum variant) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (uint8_t byte : bytes) {
+    c ^= ~static_cast<uint32_t>(byte);
+    for (int bit = 0; bit < 8; ++bit) {
+      const bool out = (c & 1u) != 0;
+      const uint32_t top = variant == UdiChecksum::kReference ? (c & 0x80000000u) : 0;
+      c = (c >> 1 | top) ^ (out ? 0xEDB88320u : 0);
+    }
+    c = ~c;
+  }
+  return c;
+}
+
+TEST(Checksums, AgreeWithTheBitByBitRegistersOnEveryByteAndLongRuns) {
+  std::vector<std::vector<uint8_t>> runs;
+  // Five bytes: four at once, then one; every value in every place.
+  for (uint32_t value = 0; value < 256; ++value) {
+    const auto v = static_cast<uint8_t>(value);
+    runs.push_back({v, static_cast<uint8_t>(~v), static_cast<uint8_t>(v ^ 0xA5),
+                    static_cast<uint8_t>(v * 7), v});
+  }
+  std::mt19937 random(18);
+  for (size_t length : {size_t{1}, size_t{7}, size_t{512}, size_t{6250}}) {
+    std::vector<uint8_t> run(length);
+    for (uint8_t& byte : run) byte = static_cast<uint8_t>(random());
+    runs.push_back(run);
+  }
+  for (const std::vector<uint8_t>& run : runs) {
+    EXPECT_EQ(crc16(run.data(), run.size()), crc16BitByBit(run)) << run.size();
+    for (UdiChecksum variant : {UdiChecksum::kBrantor, UdiChecksum::kReference})
+      EXPECT_EQ(udiChecksum(run.data(), run.size(), variant), checksumBitByBit(run, variant))
+          << run.size() << " " << checksumName(variant);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// A whole file to read, mapped rather than copied: the pages come from the
-// page cache as they are read, with nothing to allocate and fill first.
+// A whole regular file mapped read-only, so that a capture of tens of
+// megabytes is read where it lies: copying it into memory first costs more
+// than everything a tool then does with it.
 #ifndef TOOLS_BASE_MAPPED_FILE_H_
 #define TOOLS_BASE_MAPPED_FILE_H_
 
@@ -13,18 +14,26 @@ namespace brantor_tools {
 class MappedFile {
  public:
   MappedFile() = default;
+  ~MappedFile();
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
-  ~MappedFile();
 
-  // Maps the whole file; prints what went wrong and returns false.
-  bool open(const std::string& path);
+  // Maps the regular file `path`; `what` names such a file in messages
+  // ("capture"). Prints what is wrong and returns false when the path cannot
+  // be opened, is not a regular file or cannot be mapped. A file cut short
+  // while it is mapped ends the process with a message and status 2 when a
+  // lost page is touched: the tool stops instead of reading bytes that are
+  // no longer there.
+  bool open(const std::string& path, const char* what);
+
+  // The file's bytes; empty before open() succeeds or for an empty file.
+  // Valid while this object lives.
   std::span<const uint8_t> bytes() const { return {data_, size_}; }
 
  private:
+  void* mapping_ = nullptr;
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
-  void* mapping_ = nullptr;
 };
 
 }  // namespace brantor_tools

@@ -1,5 +1,6 @@
 #include "capture/capture_survey.h"
 
+#include <cassert>
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -13,31 +14,59 @@ constexpr double kHighDensityCell = 1e-6;
 // Halfway between 300 and 360 rpm.
 constexpr double kRpmBoundary = 330.0;
 
-double secondsOf(std::span<const uint8_t> intervals, uint32_t sampleRate) {
-  const uint64_t ticks = std::accumulate(intervals.begin(), intervals.end(), uint64_t{0});
-  return sampleRate > 0 ? static_cast<double>(ticks) / sampleRate : 0.0;
+// Each stretch's intervals are read once: its histogram gives its time too.
+// Whatever follows the tail in `intervals` is counted in the histogram only.
+SideSurvey surveyStretches(uint8_t track, uint8_t side, uint32_t sampleRate,
+                           const std::vector<uint32_t>& revolutionLengths, uint32_t tailLength,
+                           std::span<const uint8_t> intervals) {
+  SideSurvey s;
+  s.track = track;
+  s.side = side;
+  s.sampleRate = sampleRate;
+  const auto seconds = [sampleRate](const IntervalHistogram& h) {
+    return sampleRate > 0 ? static_cast<double>(h.ticks()) / sampleRate : 0.0;
+  };
+  size_t at = 0;
+  const auto next = [&at, &intervals](size_t length) {
+    const std::span<const uint8_t> stretch = intervals.subspan(at, length);
+    at += length;
+    IntervalHistogram h;
+    h.add(stretch);
+    return h;
+  };
+  for (uint32_t length : revolutionLengths) {
+    const IntervalHistogram revolution = next(length);
+    s.revolutionSeconds.push_back(seconds(revolution));
+    s.histogram.add(revolution);
+  }
+  const IntervalHistogram tail = next(tailLength);
+  s.tailSeconds = seconds(tail);
+  s.histogram.add(tail);
+  s.histogram.add(intervals.subspan(at));
+  s.fit = findMfmPeaks(s.histogram);
+  return s;
 }
 
 }  // namespace
 
 SideSurvey surveySide(const VrxRecord& record) {
-  SideSurvey s;
-  s.track = record.track;
-  s.side = record.side;
-  s.sampleRate = record.sampleRate;
-  const size_t revolutions = record.flux.revolutionLengths.size();
-  for (size_t r = 0; r < revolutions; ++r)
-    s.revolutionSeconds.push_back(secondsOf(stretchOf(record.flux, r), s.sampleRate));
-  s.tailSeconds = secondsOf(stretchOf(record.flux, revolutions), s.sampleRate);
-  s.histogram.add(record.flux.intervals);
-  s.fit = findMfmPeaks(s.histogram);
-  return s;
+  const FluxCapture& flux = record.flux;
+  // As stretchOf requires.
+  assert(std::accumulate(flux.revolutionLengths.begin(), flux.revolutionLengths.end(),
+                         uint64_t{flux.tailLength}) <= flux.intervals.size());
+  return surveyStretches(record.track, record.side, record.sampleRate, flux.revolutionLengths,
+                         flux.tailLength, flux.intervals);
 }
 
-bool surveyCapture(const std::vector<uint8_t>& file, std::vector<SideSurvey>& out) {
+SideSurvey surveySide(const VrxRecordView& record) {
+  return surveyStretches(record.track, record.side, record.sampleRate, record.revolutionLengths,
+                         record.tailLength, record.intervals);
+}
+
+bool surveyCapture(std::span<const uint8_t> file, std::vector<SideSurvey>& out) {
   out.clear();
-  std::vector<VrxRecord> records;
-  if (!parseVrx(file, records, VrxTail::kShortPieceIgnored)) return false;
+  std::vector<VrxRecordView> records;
+  if (!parseVrxViews(file, records, VrxTail::kShortPieceIgnored)) return false;
   if (records.empty()) {
     std::cerr << "vrx: the file holds no record\n";
     return false;

@@ -31,13 +31,14 @@ struct SideSurvey {
 };
 
 SideSurvey surveySide(const VrxRecord& record);
+SideSurvey surveySide(const VrxRecordView& record);
 
 // Surveys every side of a capture file's bytes as the converter reads the
 // file: a piece after the last record too short for a header is ignored, a
 // side byte above 1 fails the file, and a later record of a side replaces
 // an earlier one. Sides come in track order, side 0 first. Prints what is
 // wrong and returns false when the file cannot be read as a capture.
-bool surveyCapture(const std::vector<uint8_t>& file, std::vector<SideSurvey>& out);
+bool surveyCapture(std::span<const uint8_t> file, std::vector<SideSurvey>& out);
 
 // A revolution's time against the nearer of the two usual speeds: 300 rpm,
 // and 360 rpm of 5.25" high-density drives.

@@ -15,6 +15,8 @@ struct IntervalHistogram {
   void add(std::span<const uint8_t> intervals);
   void add(const IntervalHistogram& other);
   uint64_t total() const;
+  // The length of all the intervals together.
+  uint64_t ticks() const;
 };
 
 }  // namespace brantor_tools

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace brantor_tools {
 namespace {
@@ -33,26 +34,54 @@ constexpr uint64_t kPeakContrast = 4;
 // a constant tone has only one of them.
 constexpr double kSmallestPeakShare = 0.01;
 
+// The lengths that occur, shortest first, with how often: a histogram of
+// MFM holds a few dozen of its 256, and the search below scores each of
+// some 1,900 cell times over them.
+struct Occurring {
+  std::vector<uint32_t> ticks;
+  std::vector<uint64_t> counts;
+};
+
+Occurring occurring(const IntervalHistogram& h) {
+  Occurring o;
+  for (size_t t = 0; t < h.counts.size(); ++t) {
+    if (h.counts[t] == 0) continue;
+    o.ticks.push_back(static_cast<uint32_t>(t));
+    o.counts.push_back(h.counts[t]);
+  }
+  return o;
+}
+
+// std::round of a positive number below 2^63, without the library call the
+// search would otherwise make some 30,000 times a side: x minus its whole
+// part is exact, so the comparison with one half is too.
+double roundPositive(double x) {
+  const auto whole = static_cast<double>(static_cast<int64_t>(x));
+  return x - whole >= 0.5 ? whole + 1.0 : whole;
+}
+
 // How well `cell` lines the intervals up with the peaks: each interval
 // counts up to 1, the closer to a whole 2, 3 or 4 cells the more.
-double score(const IntervalHistogram& h, double cell) {
+double score(const Occurring& o, double cell) {
   const auto first = static_cast<size_t>(std::ceil((kFirstPeak - kScoreReach) * cell));
   const auto last = static_cast<size_t>(std::floor((kLastPeak + kScoreReach) * cell));
   double sum = 0.0;
-  for (size_t t = first; t <= last && t < h.counts.size(); ++t) {
-    if (h.counts[t] == 0) continue;
+  for (size_t i = 0; i < o.ticks.size() && o.ticks[i] <= last; ++i) {
+    const size_t t = o.ticks[i];
+    if (t < first) continue;
     const double cells = static_cast<double>(t) / cell;
-    const double off = (cells - std::round(cells)) / kScoreReach;
-    if (off * off < 1.0) sum += static_cast<double>(h.counts[t]) * (1.0 - off * off);
+    const double off = (cells - roundPositive(cells)) / kScoreReach;
+    if (off * off < 1.0) sum += static_cast<double>(o.counts[i]) * (1.0 - off * off);
   }
   return sum;
 }
 
 double coarseCell(const IntervalHistogram& h) {
+  const Occurring o = occurring(h);
   double best = kShortestCell;
   double bestScore = -1.0;
   for (double cell = kShortestCell; cell <= kLongestCell; cell *= kSearchStep) {
-    const double s = score(h, cell);
+    const double s = score(o, cell);
     if (s > bestScore) {
       bestScore = s;
       best = cell;

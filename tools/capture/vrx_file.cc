@@ -12,7 +12,7 @@ namespace {
 constexpr size_t kHeaderBytes = 11;
 
 // Reads one record at `at`; advances `at` past it.
-bool parseRecord(const std::vector<uint8_t>& file, size_t& at, VrxRecord& record) {
+bool parseRecord(std::span<const uint8_t> file, size_t& at, VrxRecordView& record) {
   const size_t left = file.size() - at;
   if (left < kHeaderBytes || std::memcmp(&file[at], "VRX0", 4) != 0) {
     std::cerr << "vrx: no record header at offset " << at << "\n";
@@ -29,19 +29,18 @@ bool parseRecord(const std::vector<uint8_t>& file, size_t& at, VrxRecord& record
   }
   uint64_t total = 0;
   for (uint8_t r = 0; r < revolutions; ++r) {
-    record.flux.revolutionLengths.push_back(readLe32(&file[at + kHeaderBytes + 4u * r]));
-    total += record.flux.revolutionLengths.back();
+    record.revolutionLengths.push_back(readLe32(&file[at + kHeaderBytes + 4u * r]));
+    total += record.revolutionLengths.back();
   }
-  record.flux.tailLength = readLe32(&file[at + kHeaderBytes + 4u * revolutions]);
-  total += record.flux.tailLength;
+  record.tailLength = readLe32(&file[at + kHeaderBytes + 4u * revolutions]);
+  total += record.tailLength;
   const size_t dataAt = at + kHeaderBytes + lengthsBytes;
   if (total > file.size() - dataAt) {
     std::cerr << "vrx: intervals of record at offset " << at << " run past the end\n";
     return false;
   }
-  record.flux.intervals.assign(file.begin() + static_cast<std::ptrdiff_t>(dataAt),
-                               file.begin() + static_cast<std::ptrdiff_t>(dataAt + total));
-  at = dataAt + total;
+  record.intervals = file.subspan(dataAt, static_cast<size_t>(total));
+  at = dataAt + static_cast<size_t>(total);
   return true;
 }
 
@@ -59,13 +58,31 @@ std::vector<uint8_t> encodeVrxRecord(const VrxRecord& record) {
   return out;
 }
 
-bool parseVrx(const std::vector<uint8_t>& file, std::vector<VrxRecord>& out, VrxTail tail) {
+bool parseVrxViews(std::span<const uint8_t> file, std::vector<VrxRecordView>& out,
+                   VrxTail tail) {
   out.clear();
   size_t at = 0;
   while (at < file.size()) {
     if (tail == VrxTail::kShortPieceIgnored && file.size() - at < kHeaderBytes) break;
-    VrxRecord record;
+    VrxRecordView record;
     if (!parseRecord(file, at, record)) return false;
+    out.push_back(std::move(record));
+  }
+  return true;
+}
+
+bool parseVrx(std::span<const uint8_t> file, std::vector<VrxRecord>& out, VrxTail tail) {
+  out.clear();
+  std::vector<VrxRecordView> views;
+  if (!parseVrxViews(file, views, tail)) return false;
+  for (VrxRecordView& view : views) {
+    VrxRecord record;
+    record.sampleRate = view.sampleRate;
+    record.track = view.track;
+    record.side = view.side;
+    record.flux.revolutionLengths = std::move(view.revolutionLengths);
+    record.flux.tailLength = view.tailLength;
+    record.flux.intervals.assign(view.intervals.begin(), view.intervals.end());
     out.push_back(std::move(record));
   }
   return true;

@@ -21,6 +21,17 @@ struct VrxRecord {
   FluxCapture flux;
 };
 
+// A record as it lies in a file's bytes, its intervals left where they are.
+struct VrxRecordView {
+  uint32_t sampleRate = 0;
+  uint8_t track = 0;
+  uint8_t side = 0;
+  std::vector<uint32_t> revolutionLengths;
+  uint32_t tailLength = 0;
+  // Exactly the revolutions and the tail. Valid while the file's bytes are.
+  std::span<const uint8_t> intervals;
+};
+
 std::vector<uint8_t> encodeVrxRecord(const VrxRecord& record);
 
 // What may follow the last record. The converter stops at a piece too short
@@ -30,8 +41,11 @@ enum class VrxTail { kNothing, kShortPieceIgnored };
 
 // Reads every record of a file's bytes. Prints what is wrong and returns
 // false on a malformed file.
-bool parseVrx(const std::vector<uint8_t>& file, std::vector<VrxRecord>& out,
+bool parseVrx(std::span<const uint8_t> file, std::vector<VrxRecord>& out,
               VrxTail tail = VrxTail::kNothing);
+// The same, without copying any record's intervals.
+bool parseVrxViews(std::span<const uint8_t> file, std::vector<VrxRecordView>& out,
+                   VrxTail tail = VrxTail::kNothing);
 
 // The intervals of revolution `index` of a record (0 is the first); the
 // index one past the last revolution is the tail. Valid while `flux` is.

@@ -5,14 +5,41 @@
 namespace brantor_tools {
 namespace {
 
-// Whole images hold megabytes of records, so bytes go through a table; the
-// table is made here from the step below, bit by bit, and not taken from the
-// converter, which the tools exist to check with a computation of their own.
-std::array<uint16_t, 256> makeTable() {
-  std::array<uint16_t, 256> table{};
-  for (uint32_t top = 0; top < 256; ++top)
-    table[top] = crc16Step(static_cast<uint16_t>(top << 8), 0);
-  return table;
+// Tables of the register's steps, each entry worked out bit by bit with
+// crc16Step: the converter has tables of its own, and the tools exist to
+// check it with a second, independent computation.
+//
+// Eight steps shift the register left by a byte and XOR in what its high
+// byte gives; the steps are linear, so those over four bytes are the XOR of
+// the steps of each byte in its place. Four bytes at a time make the chain
+// each byte waits on four times shorter.
+struct StepTables {
+  std::array<uint16_t, 256> oneHigh{};   // 8 steps of the byte as high byte
+  std::array<uint16_t, 256> twoLow{};    // 16 steps of it as low byte
+  std::array<uint16_t, 256> twoHigh{};   // 16 steps of it as high byte
+  std::array<uint16_t, 256> fourLow{};   // 32 steps of it as low byte
+  std::array<uint16_t, 256> fourHigh{};  // 32 steps of it as high byte
+};
+
+uint16_t steps(uint16_t crc, int bytes) {
+  for (int i = 0; i < bytes; ++i) crc = crc16Step(crc, 0);
+  return crc;
+}
+
+const StepTables& tables() {
+  static const StepTables t = [] {
+    StepTables made;
+    for (uint16_t v = 0; v < 256; ++v) {
+      const auto high = static_cast<uint16_t>(v << 8);
+      made.oneHigh[v] = steps(high, 1);
+      made.twoLow[v] = steps(v, 2);
+      made.twoHigh[v] = steps(high, 2);
+      made.fourLow[v] = steps(v, 4);
+      made.fourHigh[v] = steps(high, 4);
+    }
+    return made;
+  }();
+  return t;
 }
 
 }  // namespace
@@ -28,9 +55,17 @@ uint16_t crc16Step(uint16_t crc, uint8_t byte) {
 }
 
 uint16_t crc16(const uint8_t* data, size_t size, uint16_t crc) {
-  static const std::array<uint16_t, 256> table = makeTable();
-  for (size_t i = 0; i < size; ++i)
-    crc = static_cast<uint16_t>(crc << 8 ^ table[(crc >> 8 ^ data[i]) & 0xFF]);
+  const StepTables& t = tables();
+  size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    // The first two bytes go into the register, the last two pass through
+    // their own steps; the register's 32 steps shift it out whole.
+    const auto x = static_cast<uint16_t>(crc ^ (data[i] << 8 | data[i + 1]));
+    crc = static_cast<uint16_t>(t.fourHigh[x >> 8] ^ t.fourLow[x & 0xFF] ^
+                                t.twoHigh[data[i + 2]] ^ t.twoLow[data[i + 3]]);
+  }
+  for (; i < size; ++i)
+    crc = static_cast<uint16_t>(crc << 8 ^ t.oneHigh[(crc >> 8 ^ data[i]) & 0xFF]);
   return crc;
 }
 

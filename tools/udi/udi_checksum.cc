@@ -7,64 +7,92 @@ namespace {
 
 constexpr uint32_t kPolynomial = 0xEDB88320u;
 
-// The eight shifts of a byte, one bit at a time: the definition the tables
-// below are made from. Each byte the register takes in is complemented
-// first and the register after. With `arithmetic` the register shifts as a
-// negative int32_t does in the reference code (C++20 defines >> on it as an
-// arithmetic shift), copying its top bit.
-uint32_t eightShifts(uint32_t c, bool arithmetic) {
+// Eight steps of the register, bit by bit.
+uint32_t unsignedSteps(uint32_t c) {
   for (int bit = 0; bit < 8; ++bit) {
     const bool out = (c & 1u) != 0;
-    c = c >> 1 | (arithmetic ? c & 0x80000000u : 0u);
+    c >>= 1;
     if (out) c ^= kPolynomial;
   }
   return c;
 }
 
-// Each shift, and the xor that follows it, is linear in the register's
-// bits; so is a byte's step as a whole once the register is kept
-// complemented (d = ~c): d becomes L(d ^ byte), L being the eight shifts.
-// Four bytes at a time, then, d becomes L^4(d) ^ L^4(b0) ^ L^3(b1) ^
-// L^2(b2) ^ L(b3), each term a table of one byte. The tables are made from
-// the bit-by-bit shifts above, which stay the definition.
-struct Tables {
-  std::array<std::array<uint32_t, 256>, 4> reg;   // L^4(v << 8k)
-  std::array<std::array<uint32_t, 256>, 4> byte;  // L^(4-k)(v)
+// C++20 defines >> on a negative int32_t as an arithmetic shift, which is
+// exactly what the reference code relies on.
+int32_t signedSteps(int32_t c) {
+  for (int bit = 0; bit < 8; ++bit) {
+    const bool out = (c & 1) != 0;
+    c >>= 1;
+    if (out) c ^= static_cast<int32_t>(kPolynomial);
+  }
+  return c;
+}
+
+// Tables of the steps, each entry worked out bit by bit by the functions
+// above, not taken from the converter's table: the tools check the
+// converter with a computation of their own.
+//
+// Written with d, the complement of the register, a byte b makes
+// d = S(d ^ b), where S is eight steps: the complements around each byte
+// cancel. S is linear in both variants, so the steps over four bytes are
+// the XOR of those of each byte in its place:
+//   S^4(d ^ b0 ^ b1 << 8 ^ b2 << 16) ^ S(b3).
+// (S^4 of b3 << 24 would stand for S(b3) only with unsigned shifts.) Four
+// bytes at a time make the chain each byte waits on four times shorter.
+template <typename Register>
+struct StepTables {
+  std::array<Register, 256> one{};                 // S of the byte as low byte
+  std::array<std::array<Register, 256>, 3> four{};  // S^4 of the byte at bits 0, 8 and 16
+  std::array<Register, 256> fourTop{};             // S^4 of the byte at bits 24-31
 };
 
-Tables makeTables(bool arithmetic) {
-  Tables t{};
-  for (uint32_t v = 0; v < 256; ++v)
-    for (int k = 0; k < 4; ++k) {
-      uint32_t r = v << (8 * k);
-      for (int n = 0; n < 4; ++n) r = eightShifts(r, arithmetic);
-      t.reg[k][v] = r;
-      uint32_t b = v;
-      for (int n = k; n < 4; ++n) b = eightShifts(b, arithmetic);
-      t.byte[k][v] = b;
+template <typename Register>
+StepTables<Register> makeTables(Register (*steps)(Register)) {
+  StepTables<Register> t;
+  for (uint32_t v = 0; v < 256; ++v) {
+    t.one[v] = steps(static_cast<Register>(v));
+    for (int place = 0; place < 4; ++place) {
+      auto r = static_cast<Register>(v << (8 * place));
+      for (int byte = 0; byte < 4; ++byte) r = steps(r);
+      (place < 3 ? t.four[static_cast<size_t>(place)][v] : t.fourTop[v]) = r;
     }
+  }
   return t;
 }
 
-// Megabytes of image: four bytes a step.
-uint32_t complementedRegister(const uint8_t* data, size_t size, bool arithmetic) {
-  static const Tables logical = makeTables(false);
-  static const Tables signedShift = makeTables(true);
-  const Tables& t = arithmetic ? signedShift : logical;
-  uint32_t d = 0;  // ~0xFFFFFFFF, the preset
+template <typename Register>
+uint32_t complementedRegister(const StepTables<Register>& t, const uint8_t* data, size_t size) {
+  Register d = 0;  // the register starts at all ones
   size_t i = 0;
-  for (; i + 4 <= size; i += 4)
-    d = t.reg[0][d & 0xFF] ^ t.reg[1][d >> 8 & 0xFF] ^ t.reg[2][d >> 16 & 0xFF] ^
-        t.reg[3][d >> 24] ^ t.byte[0][data[i]] ^ t.byte[1][data[i + 1]] ^
-        t.byte[2][data[i + 2]] ^ t.byte[3][data[i + 3]];
-  for (; i < size; ++i) d = eightShifts(d ^ data[i], arithmetic);
-  return ~d;
+  for (; i + 4 <= size; i += 4) {
+    const auto x = static_cast<uint32_t>(d) ^ data[i] ^ uint32_t{data[i + 1]} << 8 ^
+                   uint32_t{data[i + 2]} << 16;
+    d = t.four[0][x & 0xFF] ^ t.four[1][x >> 8 & 0xFF] ^ t.four[2][x >> 16 & 0xFF] ^
+        t.fourTop[x >> 24] ^ t.one[data[i + 3]];
+  }
+  // One byte: S(x) is x shifted by a byte, XOR the steps of its low byte.
+  for (; i < size; ++i) {
+    const Register x = d ^ static_cast<Register>(data[i]);
+    d = static_cast<Register>(x >> 8) ^ t.one[static_cast<uint32_t>(x) & 0xFF];
+  }
+  return ~static_cast<uint32_t>(d);
+}
+
+uint32_t unsignedRegister(const uint8_t* data, size_t size) {
+  static const StepTables<uint32_t> tables = makeTables<uint32_t>(unsignedSteps);
+  return complementedRegister(tables, data, size);
+}
+
+uint32_t signedRegister(const uint8_t* data, size_t size) {
+  static const StepTables<int32_t> tables = makeTables<int32_t>(signedSteps);
+  return complementedRegister(tables, data, size);
 }
 
 }  // namespace
 
 uint32_t udiChecksum(const uint8_t* data, size_t size, UdiChecksum variant) {
-  return complementedRegister(data, size, variant == UdiChecksum::kReference);
+  return variant == UdiChecksum::kBrantor ? unsignedRegister(data, size)
+                                          : signedRegister(data, size);
 }
 
 const char* checksumName(UdiChecksum variant) {

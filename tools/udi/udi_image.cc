@@ -60,13 +60,11 @@ bool readBlock(std::span<const uint8_t> file, size_t end, size_t& at, UdiTrack& 
   track.bitmapOffset = track.bytesOffset + length;
   track.bytes.assign(file.begin() + static_cast<std::ptrdiff_t>(track.bytesOffset),
                      file.begin() + static_cast<std::ptrdiff_t>(track.bitmapOffset));
-  // A bitmap byte at a time: images run to megabytes.
-  track.sync.clear();
-  track.sync.reserve(length);
+  track.sync.resize(length);
   for (size_t i = 0; i < length; i += 8) {
     const uint8_t flags = file[track.bitmapOffset + i / 8];
-    const size_t bits = length - i < 8 ? length - i : 8;
-    for (size_t bit = 0; bit < bits; ++bit) track.sync.push_back((flags >> bit) & 1);
+    for (size_t bit = 0; bit < 8 && i + bit < length; ++bit)
+      track.sync[i + bit] = (flags >> bit) & 1;
   }
   at = track.bitmapOffset + bitmap;
   return true;

@@ -7,6 +7,7 @@
 
 #include "sectors/edsk_image.h"
 #include "base/file_io.h"
+#include "base/mapped_file.h"
 #include "sectors/raw_sectors.h"
 #include "sectors/read_merge.h"
 #include "sectors/sector_geometry.h"
@@ -36,10 +37,10 @@ bool outputIsAnInput(const Udi2ImgOptions& options) {
 }
 
 bool readInput(const std::string& path, uint32_t input, DiskRead& out) {
-  std::vector<uint8_t> file;
+  MappedFile file;
   UdiImage image;
-  if (!readFile(path, file)) return false;
-  if (!parseUdi(file, image)) return fail(path + " is not a UDI image it can read");
+  if (!file.open(path, "UDI image")) return false;
+  if (!parseUdi(file.bytes(), image)) return fail(path + " is not a UDI image it can read");
   if (!image.checksum)
     std::cerr << "udi2img: " << path << ": the checksum does not match; reading it anyway\n";
   out = readDisk(image, input);

@@ -47,7 +47,7 @@ bool writeStrictCopy(const InspectOptions& options, std::span<const uint8_t> fil
 
 int inspect(const InspectOptions& options) {
   MappedFile file;
-  if (!file.open(options.imagePath)) return 2;
+  if (!file.open(options.imagePath, "UDI image")) return 2;
   UdiImage image;
   if (!parseUdi(file.bytes(), image)) return 1;
   const SyncRule rule = options.strict ? SyncRule::kThreeA1 : SyncRule::kOneA1;

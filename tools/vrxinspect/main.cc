@@ -4,6 +4,7 @@
 
 #include "capture/capture_survey.h"
 #include "base/file_io.h"
+#include "base/mapped_file.h"
 #include "capture/window_choice.h"
 #include "vrxinspect/capture_options.h"
 #include "vrxinspect/histogram_svg.h"
@@ -41,10 +42,10 @@ std::string baseName(const std::string& path) {
 }
 
 int inspect(const CaptureOptions& options) {
-  std::vector<uint8_t> file;
-  if (!readFile(options.capturePath, file)) return 2;
+  MappedFile file;
+  if (!file.open(options.capturePath, "capture")) return 2;
   std::vector<SideSurvey> all;
-  if (!surveyCapture(file, all)) {
+  if (!surveyCapture(file.bytes(), all)) {
     std::cerr << "vrxinspect: " << options.capturePath << " is not a capture brantor reads\n";
     return 2;
   }
