@@ -9,7 +9,7 @@
 # 512, about 62 MB) and converts it with brantor, once for each revolution.
 # Then, run by run, times brantor converting the capture and each tool in
 # turn: vrxinspect's report, summary and window on the capture, udi2img on
-# one image and on the five revolutions merged, and udiinspect's map of one
+# one image and on the five revolutions merged, and udiinspect's report and map of one
 # image. Prints the median wall time of each and the median of its per-run
 # ratio tool / brantor. A second, damaged capture (bad and weak sectors,
 # sectors missing and out of place) is timed the same way.
@@ -89,6 +89,7 @@ time_tools() {
   bench "udi2img -o disk.img, 1 image"        "$capture" "$udi2img" -o "$work/disk.img" "${images[0]}"
   bench "udi2img -o disk.img, 5 revolutions"  "$capture" "$udi2img" -o "$work/disk.img" "${images[@]}"
   bench "udi2img -o disk.dsk, 5 revolutions"  "$capture" "$udi2img" -o "$work/disk.dsk" "${images[@]}"
+  bench "udiinspect (report), 1 image"        "$capture" "$udiinspect" "${images[0]}"
   bench "udiinspect --map, 1 image"           "$capture" "$udiinspect" --map "$work/map.svg" "${images[0]}"
 }
 

@@ -107,6 +107,13 @@ TEST(UdiInspectCli, DamagedFilesFail) {
   r = inspect({dir.path("none.udi")});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("cannot open"), std::string::npos) << r.err;
+  r = inspect({dir.path(".")});  // a directory is no file to map
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
+  ASSERT_TRUE(writeFile(dir.path("empty.udi"), {}));
+  r = inspect({dir.path("empty.udi")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no UDI! signature"), std::string::npos) << r.err;
 }
 
 TEST(UdiInspectCli, StrictCopyIsReadByStrictReaders) {

@@ -10,37 +10,37 @@ namespace {
 
 constexpr uint8_t kA1 = 0xA1;
 
-// Reads `bodyBytes` bytes and two CRC bytes after the mark at `index`.
+// Reads the CRC of `bodyBytes` bytes after the mark at `index`, and with
+// `body` the bytes themselves.
 void readBody(const UdiTrack& track, size_t index, size_t bodyBytes, UdiRecord& record,
-              std::vector<uint8_t>& body) {
+              std::vector<uint8_t>* body) {
   const size_t first = index + 1;
   if (track.bytes.size() - first < bodyBytes + 2) {
     record.complete = false;
     return;
   }
-  body.assign(track.bytes.begin() + static_cast<std::ptrdiff_t>(first),
-              track.bytes.begin() + static_cast<std::ptrdiff_t>(first + bodyBytes));
-  record.crcRead = static_cast<uint16_t>(track.bytes[first + bodyBytes] << 8 |
-                                         track.bytes[first + bodyBytes + 1]);
-  record.crcComputed = recordCrc(record.mark, body.data(), body.size());
+  const uint8_t* bytes = track.bytes.data() + first;
+  if (body != nullptr) body->assign(bytes, bytes + bodyBytes);
+  record.crcRead = static_cast<uint16_t>(bytes[bodyBytes] << 8 | bytes[bodyBytes + 1]);
+  record.crcComputed = recordCrc(record.mark, bytes, bodyBytes);
 }
 
 UdiRecord readId(const UdiTrack& track, size_t index) {
   UdiRecord record;
   record.markIndex = index;
   record.mark = track.bytes[index];
-  std::vector<uint8_t> id;
-  readBody(track, index, 4, record, id);
+  readBody(track, index, 4, record, nullptr);
   if (record.complete) {
-    record.track = id[0];
-    record.side = id[1];
-    record.sector = id[2];
-    record.sizeCode = id[3];
+    record.track = track.bytes[index + 1];
+    record.side = track.bytes[index + 2];
+    record.sector = track.bytes[index + 3];
+    record.sizeCode = track.bytes[index + 4];
   }
   return record;
 }
 
-UdiRecord readData(const UdiTrack& track, size_t index, const std::optional<UdiRecord>& id) {
+UdiRecord readData(const UdiTrack& track, size_t index, const std::optional<UdiRecord>& id,
+                   RecordData data) {
   UdiRecord record;
   record.markIndex = index;
   record.mark = track.bytes[index];
@@ -52,13 +52,14 @@ UdiRecord readData(const UdiTrack& track, size_t index, const std::optional<UdiR
   record.side = id->side;
   record.sector = id->sector;
   record.sizeCode = id->sizeCode;
-  readBody(track, index, size_t{128} << id->sizeCode, record, record.data);
+  readBody(track, index, size_t{128} << id->sizeCode, record,
+           data == RecordData::kKeep ? &record.data : nullptr);
   return record;
 }
 
 size_t recordLength(const UdiRecord& record) {
   if (!record.complete || !record.hasId) return 1;
-  return 1 + (record.isId() ? 4 : record.data.size()) + 2;
+  return 1 + (record.isId() ? 4 : size_t{128} << record.sizeCode) + 2;
 }
 
 }  // namespace
@@ -73,7 +74,7 @@ bool syncBefore(const UdiTrack& track, size_t index, SyncRule rule) {
   return true;
 }
 
-std::vector<UdiRecord> findRecords(const UdiTrack& track, SyncRule rule) {
+std::vector<UdiRecord> findRecords(const UdiTrack& track, SyncRule rule, RecordData data) {
   if (rule == SyncRule::kThreeA1) return readAsStrictController(track);
   std::vector<UdiRecord> records;
   std::optional<UdiRecord> lastId;  // a good ID still waiting for its data
@@ -84,7 +85,7 @@ std::vector<UdiRecord> findRecords(const UdiTrack& track, SyncRule rule) {
       ++index;
       continue;
     }
-    UdiRecord record = value == 0xFE ? readId(track, index) : readData(track, index, lastId);
+    UdiRecord record = value == 0xFE ? readId(track, index) : readData(track, index, lastId, data);
     if (record.isId()) {
       lastId.reset();
       if (record.crcOk() && record.sizeCode < 4) lastId = record;

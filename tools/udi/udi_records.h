@@ -43,11 +43,16 @@ bool isRecordMark(uint8_t value);
 // True when the bytes before `index` hold the sync that `rule` asks for.
 bool syncBefore(const UdiTrack& track, size_t index, SyncRule rule);
 
+// Whether findRecords copies each data record's bytes into it. Checking
+// CRCs needs no copy; an inspection of a whole image is faster without.
+enum class RecordData { kKeep, kSkip };
+
 // Every record of the track in order. A data record is read with the size
 // of the good ID record before it; a data mark without one is listed with
 // hasId false and no data. With kThreeA1 the records are those
-// readAsStrictController() finds.
-std::vector<UdiRecord> findRecords(const UdiTrack& track, SyncRule rule);
+// readAsStrictController() finds, with their data whatever `data` says.
+std::vector<UdiRecord> findRecords(const UdiTrack& track, SyncRule rule,
+                                   RecordData data = RecordData::kKeep);
 
 }  // namespace brantor_tools
 

@@ -40,7 +40,7 @@ void printRecord(const UdiRecord& r, std::ostream& out) {
         << unsigned{r.sector} << " size " << unsigned{r.sizeCode} << ", " << crcState(r);
   else
     out << (r.mark == 0xF8 ? "deleted data" : "data") << " of sector " << unsigned{r.sector}
-        << ", " << r.data.size() << " bytes, " << crcState(r);
+        << ", " << (size_t{128} << r.sizeCode) << " bytes, " << crcState(r);
   if (r.dataNotFound) out << ", its data record not found";
   if (!r.crcOk())
     out << " (read " << std::hex << std::setw(4) << std::setfill('0') << r.crcRead
@@ -48,8 +48,8 @@ void printRecord(const UdiRecord& r, std::ostream& out) {
   out << "\n";
 }
 
-void reportTrack(const UdiTrack& track, SyncRule rule, bool listRecords, std::ostream& out) {
-  const std::vector<UdiRecord> records = findRecords(track, rule);
+void reportTrack(const UdiTrack& track, const std::vector<UdiRecord>& records, bool listRecords,
+                 std::ostream& out) {
   const Tally t = tally(records);
   const size_t syncs = std::accumulate(track.sync.begin(), track.sync.end(), size_t{0});
   out << "track " << unsigned{track.cylinder} << " side " << unsigned{track.side} << ": "
@@ -79,8 +79,10 @@ bool reportHeaderAndChecksum(const UdiImage& image, bool strict, std::ostream& o
   return true;
 }
 
-void reportTracks(const UdiImage& image, SyncRule rule, bool listRecords, std::ostream& out) {
-  for (const UdiTrack& track : image.tracks) reportTrack(track, rule, listRecords, out);
+void reportTracks(const UdiImage& image, const std::vector<std::vector<UdiRecord>>& records,
+                  bool listRecords, std::ostream& out) {
+  for (size_t i = 0; i < image.tracks.size(); ++i)
+    reportTrack(image.tracks[i], records[i], listRecords, out);
 }
 
 }  // namespace brantor_tools

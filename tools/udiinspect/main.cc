@@ -1,8 +1,10 @@
 // udiinspect: checks a UDI image and lists, compares or rewrites it.
 #include <iostream>
+#include <span>
 
 #include "base/file_io.h"
 #include "base/guarded_main.h"
+#include "base/mapped_file.h"
 #include "sectors/sector_compare.h"
 #include "udi/strict_copy.h"
 #include "udiinspect/map_svg.h"
@@ -29,14 +31,15 @@ int compare(const InspectOptions& options, const UdiImage& image, SyncRule rule)
   return result.differences == 0 ? 0 : 1;
 }
 
-bool writeStrictCopy(const InspectOptions& options, const std::vector<uint8_t>& file,
+bool writeStrictCopy(const InspectOptions& options, std::span<const uint8_t> file,
                      const UdiImage& image) {
   if (!image.checksum) {
     std::cerr << "udiinspect: the checksum does not match; no strict copy written\n";
     return false;
   }
   StrictRepair repair;
-  if (!writeFile(options.strictCopyPath, makeStrictCopy(file, image, repair))) return false;
+  const std::vector<uint8_t> original(file.begin(), file.end());
+  if (!writeFile(options.strictCopyPath, makeStrictCopy(original, image, repair))) return false;
   std::cout << "strict copy: " << repair.marks << " marks, " << repair.syncRuns
             << " sync runs rewritten, " << repair.noRoom << " without room for them, "
             << repair.gaps << " gaps rewritten, written to " << options.strictCopyPath << "\n";
@@ -44,20 +47,28 @@ bool writeStrictCopy(const InspectOptions& options, const std::vector<uint8_t>& 
 }
 
 int inspect(const InspectOptions& options) {
-  std::vector<uint8_t> file;
-  if (!readFile(options.imagePath, file, kUdiFile)) return 2;
+  MappedFile file;
+  if (!file.open(options.imagePath, kUdiFile)) return 2;
   UdiImage image;
-  if (!parseUdi(file, image)) return 1;
+  if (!parseUdi(file.bytes(), image)) return 1;
   const SyncRule rule = options.strict ? SyncRule::kThreeA1 : SyncRule::kOneA1;
   int problems = reportHeaderAndChecksum(image, options.strict, std::cout) ? 0 : 1;
-  reportTracks(image, rule, options.listRecords, std::cout);
+  // Each track is read once: the report and the map tell of the same records.
+  std::vector<std::vector<UdiRecord>> records;
+  records.reserve(image.tracks.size());
+  for (const UdiTrack& track : image.tracks)
+    records.push_back(findRecords(track, rule, RecordData::kSkip));
+  reportTracks(image, records, options.listRecords, std::cout);
+  const DiskMap map = mapDisk(image, records);
+  std::cout << "formats: " << formatsLine(map) << "\n";
+  std::cout << countsLine(map) << "\n";
   if (!options.comparePath.empty()) {
     const int differences = compare(options, image, rule);
     if (differences < 0) return 2;
     problems += differences;
   }
-  if (!options.strictCopyPath.empty() && !writeStrictCopy(options, file, image)) ++problems;
-  if (!options.mapPath.empty() && !writeDiskMap(options.mapPath, options.imagePath, image, rule))
+  if (!options.strictCopyPath.empty() && !writeStrictCopy(options, file.bytes(), image)) ++problems;
+  if (!options.mapPath.empty() && !writeDiskMap(options.mapPath, options.imagePath, map))
     ++problems;
   return problems == 0 ? 0 : 1;
 }
