@@ -11,6 +11,8 @@
 #include <iostream>
 #include <limits>
 
+#include "base/guarded_main.h"
+
 namespace brantor_tools {
 namespace {
 
@@ -27,7 +29,7 @@ void onLostPage(int) {
 }
 
 void stopOnLostPage(const std::string& path) {
-  const std::string line = "cannot read " + path + ": it was cut short while read\n";
+  const std::string line = std::string(toolPrefix()) + "cannot read " + path + ": it was cut short while read\n";
   lostPageLength = std::min(line.size(), sizeof lostPageMessage);
   std::memcpy(lostPageMessage, line.data(), lostPageLength);
   struct sigaction action = {};
@@ -37,20 +39,22 @@ void stopOnLostPage(const std::string& path) {
 }
 
 bool refuse(const std::string& path, const std::string& why) {
-  std::cerr << "cannot read " << path << ": " << why << "\n";
+  std::cerr << toolPrefix() << "cannot read " << path << ": " << why << "\n";
   return false;
 }
 
-bool mapOpenFile(int descriptor, const std::string& path, const char* what,
+bool mapOpenFile(int descriptor, const std::string& path, const FileKind& kind,
                  void*& mapping, size_t& size) {
   struct stat status;
   if (::fstat(descriptor, &status) != 0) return refuse(path, std::strerror(errno));
   if (S_ISDIR(status.st_mode))
-    return refuse(path, std::string("it is a directory, not a ") + what);
+    return refuse(path, std::string("it is a directory, not a ") + kind.name);
   if (!S_ISREG(status.st_mode))
-    return refuse(path, std::string("it is a device, pipe or socket, not a ") + what);
-  if (static_cast<uint64_t>(status.st_size) > std::numeric_limits<size_t>::max())
-    return refuse(path, "it is larger than the address space");
+    return refuse(path, std::string("it is a device, pipe or socket, not a ") + kind.name);
+  const uint64_t bytes = static_cast<uint64_t>(status.st_size);
+  if (bytes > kind.maxBytes || bytes > std::numeric_limits<size_t>::max())
+    return refuse(path, std::to_string(bytes) + " bytes is more than any " + kind.name +
+                            " holds (at most " + std::to_string(kind.maxBytes) + " bytes)");
   size = static_cast<size_t>(status.st_size);
   if (size == 0) return true;  // nothing to map; an empty file reads as no bytes
   stopOnLostPage(path);
@@ -69,17 +73,17 @@ MappedFile::~MappedFile() {
   if (mapping_ != nullptr) ::munmap(mapping_, size_);
 }
 
-bool MappedFile::open(const std::string& path, const char* what) {
+bool MappedFile::open(const std::string& path, const FileKind& kind) {
   // Not blocking: a pipe with no writer would wait for one before its type
   // could be checked. Reads of a regular file ignore the flag.
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
-    std::cerr << "cannot open " << path << ": " << std::strerror(errno) << "\n";
+    std::cerr << toolPrefix() << "cannot open " << path << ": " << std::strerror(errno) << "\n";
     return false;
   }
   void* mapping = nullptr;
   size_t size = 0;
-  const bool ok = mapOpenFile(descriptor, path, what, mapping, size);
+  const bool ok = mapOpenFile(descriptor, path, kind, mapping, size);
   ::close(descriptor);
   if (!ok) return false;
   if (mapping_ != nullptr) ::munmap(mapping_, size_);

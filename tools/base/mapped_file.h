@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "base/file_io.h"
+
 namespace brantor_tools {
 
 class MappedFile {
@@ -18,13 +20,13 @@ class MappedFile {
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
 
-  // Maps the regular file `path`; `what` names such a file in messages
-  // ("capture"). Prints what is wrong and returns false when the path cannot
-  // be opened, is not a regular file or cannot be mapped. A file cut short
+  // Maps the regular file `path`, as readFile would read it: prints what is
+  // wrong and returns false when the path cannot be opened, is not a regular
+  // file, is larger than `kind` allows or cannot be mapped. A file cut short
   // while it is mapped ends the process with a message and status 2 when a
   // lost page is touched: the tool stops instead of reading bytes that are
   // no longer there.
-  bool open(const std::string& path, const char* what);
+  bool open(const std::string& path, const FileKind& kind);
 
   // The file's bytes; empty before open() succeeds or for an empty file.
   // Valid while this object lives.

@@ -39,7 +39,7 @@ bool outputIsAnInput(const Udi2ImgOptions& options) {
 bool readInput(const std::string& path, uint32_t input, DiskRead& out) {
   MappedFile file;
   UdiImage image;
-  if (!file.open(path, "UDI image")) return false;
+  if (!file.open(path, kUdiFile)) return false;
   if (!parseUdi(file.bytes(), image)) return fail(path + " is not a UDI image it can read");
   if (!image.checksum)
     std::cerr << "udi2img: " << path << ": the checksum does not match; reading it anyway\n";

@@ -47,7 +47,7 @@ std::string baseName(const std::string& path) {
 
 bool surveyVrx(const CaptureOptions& options, std::vector<SideSurvey>& out) {
   MappedFile file;
-  if (!file.open(options.capturePath, "capture")) return false;
+  if (!file.open(options.capturePath, kCaptureFile)) return false;
   std::vector<SideSurvey> all;
   if (!surveyCapture(file.bytes(), all)) {
     std::cerr << "vrxinspect: " << options.capturePath << " is not a capture brantor reads\n";
