@@ -24,6 +24,7 @@ struct SynthOptions {
   std::string expectedPath; // where to write the sector data used
   std::string outputPath;
   Faults faults;
+  bool doubleStep = false;  // flux files: track T at cylinder 2T
 };
 
 enum class ParseResult { kRun, kHelp, kError };
