@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "common/disk_reads.h"
-#include "common/edsk_image.h"
-#include "common/raw_sectors.h"
-#include "common/read_merge.h"
-#include "common/sector_geometry.h"
-#include "common/sector_tally.h"
-#include "common/udi_image.h"
+#include "sectors/disk_reads.h"
+#include "sectors/edsk_image.h"
+#include "sectors/raw_sectors.h"
+#include "sectors/read_merge.h"
+#include "sectors/sector_geometry.h"
+#include "sectors/sector_tally.h"
+#include "udi/udi_image.h"
 
 using namespace brantor_tools;
 

@@ -88,8 +88,26 @@ void reportSpeeds(const std::vector<SideSurvey>& sides, std::ostream& out) {
   out << " to " << signedPercent(fast.error) << " against " << fast.nominalRpm << " rpm)\n";
 }
 
+// A shell word, quoted only when it needs to be.
+std::string shellWord(const std::string& word) {
+  if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                              "0123456789_./-+=:,@%") == std::string::npos)
+    return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string convertCommand(const std::string& capturePath, const std::string& window,
+                           const std::vector<std::string>& fluxInputs) {
+  if (fluxInputs.empty()) return "brantor -w " + window + " -O disk.udi " + capturePath;
+  std::string command = "flux2vrx -o disk.vrx";
+  for (const std::string& input : fluxInputs) command += " " + shellWord(input);
+  return command + ", then brantor -w " + window + " -O disk.udi disk.vrx";
+}
+
 void reportWindow(const std::string& capturePath, const WindowChoice& choice,
-                  std::ostream& out) {
+                  const std::vector<std::string>& fluxInputs, std::ostream& out) {
   if (!choice.found) {
     out << "window: none; no side shows the peaks of MFM flux\n";
     return;
@@ -106,7 +124,7 @@ void reportWindow(const std::string& capturePath, const WindowChoice& choice,
       << "  the usual " << densityName(choice.density) << " window of " << micros(usual, 0)
       << ", " << signedPercent(usual / choice.windowSeconds - 1.0) << " off the cell, counts "
       << percent(choice.misreadUsual, 3) << " wrong.\n"
-      << "  convert with: brantor -w " << choice.text << " -O disk.udi " << capturePath << "\n";
+      << "  convert with: " << convertCommand(capturePath, choice.text, fluxInputs) << "\n";
 }
 
 void reportDiffering(const std::vector<SideSurvey>& sides, const WindowChoice& choice,
@@ -146,11 +164,12 @@ void reportSide(const SideSurvey& side, std::ostream& out) {
 }
 
 void reportSummary(const std::string& capturePath, const std::vector<SideSurvey>& sides,
-                   const WindowChoice& choice, std::ostream& out) {
+                   const WindowChoice& choice, std::ostream& out,
+                   const std::vector<std::string>& fluxInputs) {
   out << "summary: " << sides.size() << " track side(s) of " << capturePath << "\n";
   reportRates(sides, out);
   reportSpeeds(sides, out);
-  reportWindow(capturePath, choice, out);
+  reportWindow(capturePath, choice, fluxInputs, out);
   reportDiffering(sides, choice, out);
 }
 
