@@ -51,7 +51,7 @@ class StreamWriter {
     appendLe32(body, position);
     appendLe32(body, static_cast<uint32_t>(sinceTransition));
     appendLe32(body, static_cast<uint32_t>(std::llround(
-                         static_cast<long double>(pulse) * (kKryofluxIndexHz / kKryofluxSampleHz))));
+                         static_cast<long double>(pulse) * (kKryoFluxIndexHz / kKryoFluxSampleHz))));
     block(kIndex, body);
   }
   void flux(uint64_t ticks);

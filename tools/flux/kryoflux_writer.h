@@ -10,13 +10,9 @@
 #include <vector>
 
 #include "flux/flux_timeline.h"
+#include "flux/kryoflux_stream.h"
 
 namespace brantor_tools {
-
-// The board's sample clock, 18.432 MHz * 73 / 14 / 4, and its index clock,
-// an eighth of that.
-inline constexpr long double kKryofluxSampleHz = 18432000.0L * 73.0L / 14.0L / 4.0L;
-inline constexpr long double kKryofluxIndexHz = kKryofluxSampleHz / 8.0L;
 
 // One side's stream. Its clock is the timeline's (the KFInfo text says
 // which); tick 0 is the start of the stream. An Index block names the

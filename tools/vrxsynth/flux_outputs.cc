@@ -77,7 +77,7 @@ bool writeStreams(SynthOptions options, const std::vector<uint8_t>& sectors,
     return false;
   }
   options.flux.lead = kStreamLead;
-  const ClockedFlux clock{kKryofluxSampleHz, true, true};
+  const ClockedFlux clock{kKryoFluxSampleHz, true, true};
   return synthesizeDisk(options, sectors, true, [&](const SideFlux& side) {
     FluxTimeline line = clockFlux(side.times, side.record.flux, clock);
     line.cylinder = cylinderOf(options, side.record.track);
