@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <limits>
 
 namespace brantor_tools {
@@ -11,23 +12,58 @@ namespace {
 constexpr size_t kMostRevolutions = 255;
 constexpr uint64_t kLongestPiece = 255;
 
-// Ticks of the file's clock to ticks of the VRX clock, rounded half up. The
-// scale is taken in long double, whose 64-bit mantissa keeps a product of
-// a few hundred seconds' ticks exact to far below a tick; truncating the
-// positive sum is the rounding, and costs no change of rounding mode.
+// Ticks of the file's clock to ticks of the VRX clock, rounded half up,
+// as long double arithmetic gives them: its 64-bit mantissa keeps even a
+// minute's ticks exact to far below a tick. Double arithmetic, several times
+// faster, gives the same answer but within a hair of a half tick (its error
+// is below 1e-5 ticks for products under 2^32 ticks), so it answers first
+// and long double settles those few. Where the ratio of the clocks is a
+// short binary fraction (40 MHz to 25 MHz is 5/8) the double product is
+// exact and a half tick is a true tie, so double answers every time.
 class ClockScale {
  public:
   ClockScale(uint32_t sampleRate, long double tickHz)
-      : ratio_(static_cast<long double>(sampleRate) / tickHz) {}
+      : ratio_(static_cast<long double>(sampleRate) / tickHz),
+        quick_(static_cast<double>(ratio_)),
+        exactQuick_(static_cast<long double>(quick_) == ratio_ && shortFraction(quick_)) {}
+
   uint64_t operator()(uint64_t fileTicks) const {
+    if (fileTicks < kQuickLimit) {
+      const double shifted = static_cast<double>(fileTicks) * quick_ + 0.5;
+      if (shifted < kQuickProduct) {
+        const int64_t ticks = static_cast<int64_t>(shifted);
+        if (exactQuick_) return static_cast<uint64_t>(ticks);
+        const double above = shifted - static_cast<double>(ticks);
+        if (above > kHair && above < 1.0 - kHair) return static_cast<uint64_t>(ticks);
+      }
+    }
+    return exact(fileTicks);
+  }
+
+ private:
+  static constexpr uint64_t kQuickLimit = uint64_t{1} << 40;
+  static constexpr double kQuickProduct = 4294967296.0;  // 2^32
+  static constexpr double kHair = 1e-4;
+
+  // At most 13 significant bits, so that a product with a time below
+  // kQuickLimit fits double's 53.
+  static bool shortFraction(double ratio) {
+    int exponent = 0;
+    const double mantissa = std::frexp(ratio, &exponent);
+    const double scaled = std::ldexp(mantissa, 13);
+    return scaled == std::floor(scaled);
+  }
+
+  uint64_t exact(uint64_t fileTicks) const {
     const long double vrxTicks = static_cast<long double>(fileTicks) * ratio_ + 0.5L;
     if (vrxTicks >= static_cast<long double>(std::numeric_limits<int64_t>::max()))
       return std::numeric_limits<int64_t>::max();
     return static_cast<uint64_t>(static_cast<int64_t>(vrxTicks));
   }
 
- private:
   long double ratio_;
+  double quick_;
+  bool exactQuick_;
 };
 
 // Appends the bytes of transitions [from, to) and returns how many it

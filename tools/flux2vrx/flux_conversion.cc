@@ -1,8 +1,10 @@
 #include "flux2vrx/flux_conversion.h"
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "capture/vrx_file.h"
 #include "flux/flux_source.h"
@@ -109,6 +111,12 @@ void report(const Flux2VrxOptions& options, const FluxSource& source, const Tall
 }  // namespace
 
 int convertFlux(const Flux2VrxOptions& options) {
+  for (const std::string& input : options.inputs) {
+    std::error_code error;
+    if (std::filesystem::exists(input, error)) continue;
+    std::cerr << "flux2vrx: " << input << ": no such file or directory\n";
+    return 2;
+  }
   if (classifyFluxInputs(options.inputs) == FluxInputKind::kOther) {
     std::cerr << "flux2vrx: " << options.inputs.front()
               << " is neither an SCP file nor a KryoFlux stream set\n";
