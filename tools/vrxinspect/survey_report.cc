@@ -100,10 +100,17 @@ std::string shellWord(const std::string& word) {
 
 std::string convertCommand(const std::string& capturePath, const std::string& window,
                            const std::vector<std::string>& fluxInputs) {
-  if (fluxInputs.empty()) return "brantor -w " + window + " -O disk.udi " + capturePath;
-  std::string command = "flux2vrx -o disk.vrx";
-  for (const std::string& input : fluxInputs) command += " " + shellWord(input);
-  return command + ", then brantor -w " + window + " -O disk.udi disk.vrx";
+  // Appended piece by piece: GCC 12 at -O3 takes "literal" + string for an
+  // overlapping copy (-Wrestrict), which -Werror makes fatal.
+  std::string command;
+  if (!fluxInputs.empty()) {
+    command = "flux2vrx -o disk.vrx";
+    for (const std::string& input : fluxInputs) command.append(" ").append(shellWord(input));
+    command += ", then ";
+  }
+  command.append("brantor -w ").append(window).append(" -O disk.udi ");
+  command.append(fluxInputs.empty() ? capturePath : std::string("disk.vrx"));
+  return command;
 }
 
 void reportWindow(const std::string& capturePath, const WindowChoice& choice,
