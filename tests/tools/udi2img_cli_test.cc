@@ -379,9 +379,11 @@ TEST(Udi2ImgCli, NothingIsWrittenFromWhatCannotBeUsed) {
            ": its sides hold 16 x 256-byte sectors from sector 1, those of " + dir.path("a.udi") +
            " 9 x 512-byte sectors from sector 1"},
       {{"-o", out, disk, longer}, "3 cylinder(s) and 2 side(s) instead of 2 and 2"},
-      {{"-o", dir.path("out.trd"), disk}, "not a TR-DOS disk: its sides hold 9 x 512"},
+      {{"-o", dir.path("out.trd"), disk},
+       "udi2img: not a TR-DOS disk: its sides hold 9 x 512-byte sectors from sector 1, and a TRD "
+       "image holds only 16 x 256-byte sectors on each track side (write a .img or .dsk)\n"},
       {{"--layout", "80x2x9x512", "-o", dir.path("out.trd"), disk},
-       "a TRD image holds 16 sectors of 256 bytes"},
+       "a TRD image holds only 16 x 256-byte sectors on each track side"},
       {{"-o", out, blank}, "no sector found on the disk; give its geometry with --layout"},
       {{"-o", disk, "--format", "img", disk}, "is one of the input images"},
       {{"-o", dir.path("no/such/dir/out.img"), disk}, "cannot create a temporary file beside"},

@@ -84,19 +84,23 @@ SectorGeometry fromLayout(const Layout& l, const std::optional<SectorGeometry>& 
                         sizeCode(l.sectorSize)};
 }
 
+// TR-DOS formats every track side alike, so its image has no room for
+// anything else.
+constexpr const char* kTrdHolds = "a TRD image holds only 16 x 256-byte sectors on each track side";
+
 bool trdGeometry(const Udi2ImgOptions& options, const std::optional<SectorGeometry>& usual,
                  SectorGeometry& out) {
   if (options.layout) {
     const Layout& l = *options.layout;
     if (l.sectors != 16 || l.sectorSize != 256)
-      return fail("a TRD image holds 16 sectors of 256 bytes on each track side");
+      return fail(std::string(kTrdHolds) + " (write a .img or .dsk)");
     out = trdosGeometry(l.tracks, l.sides);
     return true;
   }
   if (!usual) return fail("no sector found on the disk; nothing to write");
   out = trdosGeometry(usual->tracks, usual->sides);
   if (sameShape(usual, out)) return true;
-  return fail("not a TR-DOS disk: its sides hold " + shapeText(usual) +
+  return fail("not a TR-DOS disk: its sides hold " + shapeText(usual) + ", and " + kTrdHolds +
               " (write a .img or .dsk)");
 }
 
