@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "base/file_io.h"
-#include "sectors/edsk_image.h"
-#include "sectors/raw_sectors.h"
 #include "sectors/disk_merge.h"
 #include "sectors/disk_tally.h"
+#include "sectors/edsk_image.h"
+#include "sectors/raw_sectors.h"
 #include "sectors/sector_geometry.h"
 #include "udi/udi_image.h"
 
@@ -139,14 +139,6 @@ bool buildImage(const Udi2ImgOptions& options, const DiskMerge& merged, Written&
   return true;
 }
 
-void printCounts(const SectorTally& t) {
-  std::cout << t.good << " good, " << t.recovered << " recovered from a later image, " << t.bad
-            << " bad, " << t.missing << " missing";
-  if (t.conflicts > 0) std::cout << ", " << t.conflicts << " in conflict";
-  if (t.leftOut > 0) std::cout << ", " << t.leftOut << " left out";
-  if (t.otherTrack > 0) std::cout << ", " << t.otherTrack << " held in another track's place";
-}
-
 int summarize(const Udi2ImgOptions& options, const DiskMerge& disk, const Written& image) {
   const SectorTally& t = image.tally;
   std::cout << "udi2img: ";
@@ -155,7 +147,7 @@ int summarize(const Udi2ImgOptions& options, const DiskMerge& disk, const Writte
   else if (t.expected() > 0)
     std::cout << t.expected() << " sector(s) on " << disk.cylinders << " x " << disk.sides
               << " track sides, each as read: ";
-  if (image.geometry || t.expected() > 0) printCounts(t);
+  if (image.geometry || t.expected() > 0) std::cout << describeCounts(t, "a later image");
   else std::cout << "no sector found";
   if (t.emptyPlaces > 0)
     std::cout << "; " << t.emptyPlaces << " place(s) no side shows a sector for, filled with 00";
