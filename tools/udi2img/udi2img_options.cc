@@ -70,15 +70,6 @@ Udi2ImgParse parseUdi2ImgOptions(int argc, char** argv, Udi2ImgOptions& out) {
   return Udi2ImgParse::kRun;
 }
 
-const char* formatName(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::kTrd: return "TRD";
-    case ImageFormat::kImg: return "IMG";
-    case ImageFormat::kDsk: return "EDSK";
-  }
-  return "";
-}
-
 void printUdi2ImgUsage() {
   std::cout <<
       "Usage: udi2img -o OUT [options] IMAGE.udi [IMAGE.udi ...]\n"
