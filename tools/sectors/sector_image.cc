@@ -84,7 +84,7 @@ bool buildSectorImage(const DiskMerge& merged, ImageFormat format, const std::op
       break;
     case ImageFormat::kDsk:
       out.tally = tallyAsRead(merged, ImageKind::kEdsk, report);
-      return encodeEdsk(disk, out.bytes, report);
+      return encodeEdsk(disk, out.bytes, report, &out.tally.leftOut);
   }
   // A TRD's places are all expected, and so are those of a layout given.
   const bool everyPlace = format == ImageFormat::kTrd || layout.has_value();
