@@ -1,0 +1,69 @@
+#include "flux2img/side_attempt.h"
+
+#include <memory>
+
+#include "capture/window_choice.h"
+#include "mfm/mfm_decoder.h"
+#include "mfm/sector_record.h"
+
+namespace brantor_tools {
+namespace {
+
+SectorRead sectorOfId(const SectorRecord& id) {
+  SectorRead s;
+  s.track = id.track;
+  s.side = id.side;
+  s.sector = id.sector;
+  s.sizeCode = id.sizeCode;
+  s.state = SectorState::kNoData;
+  return s;
+}
+
+// The parser reads a data record only after a good ID, and the record
+// carries that ID's fields: it belongs to the last sector found, unless that
+// one already has its data.
+void attachData(SectorRecord& data, std::vector<SectorRead>& sectors) {
+  if (sectors.empty()) return;
+  SectorRead& s = sectors.back();
+  if (s.state != SectorState::kNoData || s.sector != data.sector || s.sizeCode != data.sizeCode)
+    return;
+  s.state = data.crcOk ? SectorState::kGood : SectorState::kDataCrcError;
+  s.deleted = data.mark == kDeletedDataMark;
+  s.data = std::move(data.data);
+}
+
+}  // namespace
+
+AttemptResult decodeAttempt(const FluxTrack& flux, const Attempt& attempt, bool keepBytes) {
+  AttemptResult result;
+  MfmDecoder decoder;
+  decoder.convertFlux(&flux, attempt.window, attempt.revolution,
+                      MfmDecoder::Keeping::kIntervals);
+  std::unique_ptr<DecodedTrack> decoded = decoder.decode(attempt.revolution);
+  if (!decoded) return result;
+  result.decoded = true;
+  for (SectorRecord& record : decoded->records) {
+    if (record.mark == kIdMark) {
+      ++result.idRecords;
+      if (record.crcOk) result.sectors.push_back(sectorOfId(record));
+    } else {
+      attachData(record, result.sectors);
+    }
+  }
+  for (const SectorRead& s : result.sectors) result.good += s.good() ? 1 : 0;
+  if (keepBytes) {
+    result.bytes = std::move(decoded->bytes);
+    result.marks = std::move(decoded->markOffsets);
+  }
+  return result;
+}
+
+std::string describeAttempt(const Attempt& attempt, bool severalCaptures) {
+  std::string text;
+  if (severalCaptures) text = "capture " + std::to_string(attempt.capture + 1) + " ";
+  text += "revolution " + std::to_string(unsigned{attempt.revolution});
+  if (attempt.otherWindow) text += " at window " + windowText(attempt.window * 1e6) + " us";
+  return text;
+}
+
+}  // namespace brantor_tools

@@ -1,0 +1,94 @@
+#include "flux2img/window_advice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <span>
+
+#include "capture/capture_survey.h"
+#include "capture/window_choice.h"
+#include "flux2img/side_attempt.h"
+
+namespace brantor_tools {
+namespace {
+
+// Enough intervals to show the three peaks of a side plainly, and few
+// enough that surveying every side costs a small part of decoding them.
+constexpr size_t kSurveyedIntervals = 16384;
+// The chosen window misreads more than this share of the peaks' intervals
+// only where the peaks are noisy: a clean side misreads none.
+constexpr double kNoisyMisread = 0.001;
+// Sides decoded at both windows to judge them.
+constexpr size_t kJudgedSides = 8;
+
+SideSurvey surveyFirstRevolution(const SideFlux& side) {
+  const FluxTrack& flux = *side.reads.front();
+  SideSurvey survey;
+  survey.track = static_cast<uint8_t>(side.track);
+  survey.side = static_cast<uint8_t>(side.side);
+  survey.sampleRate = flux.sampleRate;
+  const size_t length = std::min<size_t>(
+      {flux.revolutionLengths.front(), flux.intervals.size(), kSurveyedIntervals});
+  survey.histogram.add(std::span<const uint8_t>(flux.intervals.data(), length));
+  survey.fit = findMfmPeaks(survey.histogram);
+  return survey;
+}
+
+size_t goodAt(const SideFlux& side, float window) {
+  Attempt a;
+  a.window = window;
+  return decodeAttempt(*side.reads.front(), a, false).good;
+}
+
+std::string micro(double seconds) { return windowText(seconds * 1e6) + " us"; }
+
+// Decodes revolution 1 of sides spread over the disk at both windows.
+void judgeByReading(const std::vector<SideFlux>& sides, const std::vector<SideSurvey>& surveys,
+                    WindowAdvice& advice) {
+  std::vector<size_t> withPeaks;
+  for (size_t i = 0; i < surveys.size(); ++i)
+    if (surveys[i].hasPeaks()) withPeaks.push_back(i);
+  const size_t step = std::max<size_t>(1, withPeaks.size() / kJudgedSides);
+  size_t chosen = 0, usual = 0;
+  for (size_t k = 0; k < withPeaks.size(); k += step) {
+    chosen += goodAt(sides[withPeaks[k]], advice.window);
+    usual += goodAt(sides[withPeaks[k]], advice.usualWindow);
+  }
+  advice.judged = true;
+  const std::string counts = " (" + std::to_string(chosen) + " good sectors against " +
+                             std::to_string(usual) + " on a sample of sides)";
+  if (usual > chosen) {
+    advice.reason = "window " + micro(advice.usualWindow) + ", the usual one: the peaks are " +
+                    "noisy, and it reads more than " + micro(advice.window) + counts;
+    advice.window = advice.usualWindow;
+  } else {
+    advice.reason = "window " + micro(advice.window) + " from the interval peaks, judged " +
+                    "against the usual " + micro(advice.usualWindow) + counts;
+  }
+}
+
+}  // namespace
+
+WindowAdvice adviseWindow(const std::vector<SideFlux>& sides) {
+  std::vector<SideSurvey> surveys;
+  surveys.reserve(sides.size());
+  for (const SideFlux& side : sides) surveys.push_back(surveyFirstRevolution(side));
+  const WindowChoice choice = chooseWindow(surveys);
+  WindowAdvice advice;
+  for (const SideSurvey& s : surveys) advice.sideCells.push_back(s.hasPeaks() ? s.cellSeconds() : 0.0);
+  if (!choice.found) {
+    advice.reason = "window " + micro(advice.window) +
+                    ", the converter's default: no side shows the peaks of MFM";
+    return advice;
+  }
+  advice.fromPeaks = true;
+  advice.window = static_cast<float>(choice.windowSeconds);
+  advice.usualWindow = static_cast<float>(usualWindow(choice.density));
+  advice.reason = "window " + micro(advice.window) + " from the interval peaks (" +
+                  densityName(choice.density) + ")";
+  const bool differs = windowText(advice.window) != windowText(advice.usualWindow);
+  if (differs && choice.misreadChosen > kNoisyMisread) judgeByReading(sides, surveys, advice);
+  return advice;
+}
+
+}  // namespace brantor_tools
