@@ -85,13 +85,6 @@ class SideReader {
   size_t& decodes_;
 };
 
-// The sides of the same head on the tracks before and after, when the
-// capture holds them.
-struct Neighbours {
-  const SideOutcome* before = nullptr;
-  const SideOutcome* after = nullptr;
-};
-
 // What the neighbours of a side show. A neighbour counts when it shares a
 // sector with the side, so a track of another format lends nothing; a side
 // that read nothing counts neighbours on both sides that share a format.
@@ -150,16 +143,22 @@ DiskOutcome recoverDisk(const std::vector<SideFlux>& sides, const WindowAdvice& 
   std::vector<KeySet> firstKeys;
   for (const SideOutcome& side : disk.sides) firstKeys.push_back(keysRead(side));
   const KeySet none;
-  auto keysAt = [&](uint32_t track, uint32_t side, int step) -> const KeySet& {
-    if (step < 0 && track == 0) return none;
-    const auto at = where.find({track + step, side});
-    return at == where.end() ? none : firstKeys[at->second];
+  auto keysAt = [&](uint32_t track, uint32_t side) -> const KeySet* {
+    const auto at = where.find({track, side});
+    return at == where.end() ? nullptr : &firstKeys[at->second];
   };
   for (size_t i = 0; i < sides.size(); ++i) {
     SideOutcome& outcome = disk.sides[i];
+    const uint32_t t = outcome.track, s = outcome.side;
+    // At the edge of the capture the two tracks beyond the one neighbour
+    // stand in, so that one track with an extra sector is not taken for
+    // the format of its neighbour.
+    const KeySet* before = t > 0 ? keysAt(t - 1, s) : nullptr;
+    const KeySet* after = keysAt(t + 1, s);
+    if (before == nullptr && after != nullptr) before = keysAt(t + 2, s);
+    if (after == nullptr && before != nullptr && t > 1) after = keysAt(t - 2, s);
     KeySet sought = firstKeys[i];
-    neighbourKeys(firstKeys[i], keysAt(outcome.track, outcome.side, -1),
-                  keysAt(outcome.track, outcome.side, +1), sought,
+    neighbourKeys(firstKeys[i], before ? *before : none, after ? *after : none, sought,
                   outcome.expectedFromNeighbours);
     SideReader reader(sides[i], outcome, options, disk.decodes);
     if (!reader.lacksSome(sought)) continue;
