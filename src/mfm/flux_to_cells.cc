@@ -159,12 +159,22 @@ void MfmDecoder::resetStream(uint8_t keepRevolution) {
 
 void MfmDecoder::convertStretch(const CellCounts& counts, const uint8_t* intervals,
                                 uint32_t length, bool store) {
+  openStretch(store);
+  packIntervals(counts, intervals, length);
+}
+
+void MfmDecoder::openStretch(bool store) {
   storing_ = store;
   kept_.push_back(KeptStretch{static_cast<uint32_t>(cellBytes.size()), 0});
+}
+
+// Packs into the stretch opened last; it may be packed in several calls.
+void MfmDecoder::packIntervals(const CellCounts& counts, const uint8_t* intervals,
+                               uint32_t length) {
   uint32_t i = 0;
   while (i < length) {
-    i += store ? packShortIntervals<true>(counts, intervals + i, length - i)
-               : packShortIntervals<false>(counts, intervals + i, length - i);
+    i += storing_ ? packShortIntervals<true>(counts, intervals + i, length - i)
+                  : packShortIntervals<false>(counts, intervals + i, length - i);
     // What the fast loop leaves: an interval of 0 or more than 32 cells, or
     // the cells close to the storage cap.
     if (i < length) packInterval(counts.cells[intervals[i++]]);

@@ -30,6 +30,8 @@
 #include "input/flux_track.h"
 #include "mfm/sector_record.h"
 
+struct PllSettings;
+
 // The result of one decode.
 struct DecodedTrack {
   std::vector<uint8_t> bytes;         // every byte emitted, sync bytes included
@@ -88,6 +90,16 @@ class MfmDecoder {
   // must stay valid until the last decode.
   void convertFlux(const FluxTrack* track, float bitWindow, uint8_t keepRevolution = 0,
                    Keeping keeping = Keeping::kPacked);
+
+  // As convertFlux with Keeping::kPacked, but each interval's cells are
+  // counted by a clock that follows the flux (flux_pll.h), starting at the
+  // window `bitWindow` at the first interval of the track and running on
+  // through every revolution it converts or counts. Intervals too short to
+  // make a cell are added to the next. A window whose scale is 0, negative
+  // or not finite converts as convertFlux does. Then decode frames the
+  // cells as it frames convertFlux's.
+  void convertFluxWithPll(const FluxTrack* track, float bitWindow, uint8_t keepRevolution,
+                          const PllSettings& pll);
 
   // Frames the cells of `revolution` (1 to 255; 0: the whole stream) into
   // bytes, sync marks and records. Null when the revolution does not exist,
@@ -175,6 +187,8 @@ class MfmDecoder {
   void resetStream(uint8_t keepRevolution);
   void convertStretch(const CellCounts& counts, const uint8_t* intervals, uint32_t length,
                       bool store);
+  void openStretch(bool store);
+  void packIntervals(const CellCounts& counts, const uint8_t* intervals, uint32_t length);
   template <bool kStore>
   uint32_t packShortIntervals(const CellCounts& counts, const uint8_t* intervals,
                               uint32_t length);
@@ -187,6 +201,12 @@ class MfmDecoder {
   void packByte(uint8_t cells);
   void packZeroBytes(uint64_t bytes);
   void appendFinalByte();
+
+  // Conversion by the phase-locked clock (flux_pll.cc).
+  struct PllClock;
+  static const CellCounts& countsAsCells();
+  void convertStretchWithPll(PllClock& clock, const uint8_t* intervals, uint32_t length,
+                             bool store);
 
   // Framing (mfm_framer.cc).
   bool decodeInto(uint8_t revolution, std::vector<uint8_t>& bytes, DecodedTrack& out);

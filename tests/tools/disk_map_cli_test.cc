@@ -112,5 +112,57 @@ TEST(DiskMapCli, SideWithNoDataStandsOut) {
   EXPECT_EQ(png.colours[1], kGood);
 }
 
+TEST(DiskMapCli, MixedFormatsShowNoSectorTheirTrackNeverHad) {
+  // Sectors 41h-49h, five of 1 KB on tracks 10-19 and side 1 with head 0
+  // in its IDs; one sector lost.
+  ScratchDir dir;
+  const RunResult s = Command(VRXSYNTH_BIN)
+                          .options("--layout 40x2x9x512 --jitter 30 --track-format 0-39:9x512@0x41"
+                                   " --track-format 10-19:5x1024 --side1-head 0"
+                                   " --missing 25:0:0x49 -o")
+                          .arg(dir.path("cap.vrx"))
+                          .run();
+  ASSERT_EQ(s.status, 0) << s.err;
+  const RunResult b =
+      Command(BRANTOR_BIN).arg("-O").arg(dir.path("disk.udi")).arg(dir.path("cap.vrx")).run();
+  ASSERT_EQ(b.status, 0) << b.err;
+  const RunResult m = drawMap(dir, dir.path("disk.udi"));
+  ASSERT_EQ(m.status, 0) << m.err;
+  const std::string counts =
+      "640 sectors: 639 good, 1 missing; 0 side(s) with no data";  // 60 x 9 + 20 x 5
+  EXPECT_NE(m.out.find("\n" + counts + "\n"), std::string::npos) << m.out;
+  EXPECT_NE(m.out.find("formats: 9 x 512 (sectors 41h-49h) on 60 sides, "
+                       "5 x 1024 (sectors 1-5) on 20 sides\n"),
+            std::string::npos)
+      << m.out;
+
+  const tool_tests::SvgFile svg = tool_tests::readSvg(dir.path("map.svg"), dir);
+  ASSERT_TRUE(svg.wellFormed) << svg.problem;
+  EXPECT_EQ(svg.byId.at("counts").title, counts);  // the caption says what the report says
+  EXPECT_EQ(svg.byId.at("row-0-65").title, "sector 41h");
+  EXPECT_EQ(svg.byId.at("row-1-1").title, "sector 1");
+  EXPECT_EQ(svg.byId.at("side-0").title, "side 0");
+  EXPECT_EQ(svg.byId.at("side-1").title, "side 1: IDs say head 0");
+  EXPECT_EQ(svg.byId.at("t25s0r73").title, "track 25 side 0 sector 49h: missing");
+  EXPECT_EQ(svg.byId.at("t12s1r3").title,
+            "track 12 side 1 sector 3: good, 1024 bytes, its ID says head 0");
+  size_t cells = 0, marks = 0;
+  for (const auto& [id, e] : svg.byId) {
+    if (e.tag != "rect" || id[0] != 't') continue;
+    if (id.back() == 'h') {
+      ++marks;
+      EXPECT_EQ(id.substr(0, id.find('r')).back(), '1') << id << ": a mark on side 0";
+      continue;
+    }
+    ++cells;
+    if (e.title.find(": missing") != std::string::npos) continue;
+    const bool large = e.title.find("track 1") == 0 && e.title[7] != ' ';  // tracks 10-19
+    EXPECT_NE(e.title.find(large ? "1024 bytes" : "512 bytes"), std::string::npos) << e.title
+        << " " << large;
+  }
+  EXPECT_EQ(cells, 640u);
+  EXPECT_EQ(marks, 30u * 9 + 10 * 5);  // every sector read on side 1
+}
+
 }  // namespace
 }  // namespace brantor_tools

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 #include <vector>
 
@@ -137,6 +138,38 @@ TEST(FluxSynth, RevolutionsLastTheirTimeWithoutDrift) {
   }
 }
 
+// The time each sixty-fourth of a revolution takes, from a noiseless
+// capture that starts just after the index.
+std::vector<double> stretchTicks(const std::vector<uint8_t>& cells, const FluxSettings& s,
+                                 const FluxStart& start) {
+  Prng noise(1);
+  FluxCapture flux;
+  EXPECT_TRUE(synthesizeFlux(cells, s, start, noise, flux));
+  std::vector<double> ticks(64, 0.0);
+  size_t interval = 0;
+  for (size_t cell = 1; cell < cells.size() && interval < flux.intervals.size(); ++cell)
+    if (cells[cell] != 0) ticks[cell * 64 / cells.size()] += flux.intervals[interval++];
+  return ticks;
+}
+
+TEST(FluxSynth, WarpVariesTheSpeedWithinTheRevolution) {
+  const std::vector<uint8_t> cells = standardCells("4x2x9x512");
+  FluxSettings s;
+  s.revolutions = 1;
+  s.warp = 0.10;
+  s.warpCycles = 3;
+  const std::vector<double> warped = stretchTicks(cells, s, FluxStart{0.5, 0.0, 0.5});
+  s.warp = 0.0;
+  const std::vector<double> even = stretchTicks(cells, s, FluxStart{0.5, 0.0, 0.5});
+  // Each stretch takes its time at the speed in its middle; the first and
+  // last may lose a transition at the ends of the capture.
+  for (size_t k = 1; k < 63; ++k) {
+    const double angle = 2.0 * std::numbers::pi * (k + 0.5) / 64.0;
+    const double speed = 1.0 + 0.10 * std::sin(3.0 * angle + 0.5);
+    EXPECT_NEAR(warped[k] * speed / even[k], 1.0, 0.005) << "stretch " << k;
+  }
+}
+
 TEST(FluxSynth, JitterHasTheAskedSpread) {
   const std::vector<uint8_t> cells = standardCells("4x2x9x512");
   FluxSettings quiet;
@@ -213,6 +246,7 @@ struct RangeCase {
   double wow;
   double jitterNs;
   bool fits;
+  double warp = 0.0;
 };
 
 TEST(FluxSynth, IntervalsMustFitOneByte) {
@@ -224,6 +258,10 @@ TEST(FluxSynth, IntervalsMustFitOneByte) {
       {31'000'000, 2e-6, 0.0, 0.03, 0.0, false},   // wow slows it too
       {40'000'000, 1e-6, 0.0, 0.0, 0.0, true},     // HD: 4 us = 160
       {25'000'000, 2e-6, 0.0, 0.0, 500.0, false},  // jitter's reach
+      {25'000'000, 2e-6, -0.15, 0.02, 0.0, true},  // 15 % slow with 2 % wow: 241
+      {25'000'000, 2e-6, -0.15, 0.02, 0.0, true, 0.05},   // and 5 % warp: 254
+      {25'000'000, 2e-6, -0.15, 0.02, 0.0, false, 0.06},  // 6 %: 256
+      {50'000'000, 1e-6, -0.15, 0.02, 0.0, true},  // HD at 50 MHz: 241
   };
   for (const RangeCase& c : cases) {
     FluxSettings s;
@@ -232,7 +270,9 @@ TEST(FluxSynth, IntervalsMustFitOneByte) {
     s.speedError = c.speed;
     s.wow = c.wow;
     s.jitterSeconds = c.jitterNs * 1e-9;
-    EXPECT_EQ(checkIntervalRange(s, 4), c.fits) << c.rate << " " << c.speed << " " << c.jitterNs;
+    s.warp = c.warp;
+    EXPECT_EQ(checkIntervalRange(s, 4), c.fits)
+        << c.rate << " " << c.speed << " " << c.jitterNs << " " << c.warp;
   }
 }
 

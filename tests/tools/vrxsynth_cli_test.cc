@@ -9,6 +9,8 @@
 
 #include "base/file_io.h"
 #include "capture/vrx_file.h"
+#include "udi/udi_image.h"
+#include "udi/udi_records.h"
 #include "test_support.h"
 
 namespace brantor_tools {
@@ -148,6 +150,13 @@ TEST(VrxSynthCli, RefusesWhatItCannotWrite) {
       {"--layout 2x2x9x512 --revs 0", "between"},
       {"--layout 2x2x9x512 --frobnicate 1", "unknown option"},
       {"--rate 25M", "--layout is required"},
+      {"--layout 40x1x9x512 --track-format 40:9x512", "outside the layout"},
+      {"--layout 40x1x9x512 --track-format 0:6x1024", "do not fit one track"},
+      {"--layout 40x1x9x512 --track-format 0-1:9x512@0x41 --bad-data-crc 0:0:1",
+       "outside the layout"},
+      {"--layout 40x1x9x512 --side1-head 0", "two sides"},
+      {"--layout 2x2x9x512 --warp 5x0", "between"},
+      {"--layout 2x2x9x512 --speed -15 --wow 2 --warp 6", "at most 255 ticks"},
   };
   for (const Refusal& c : cases) {
     ScratchDir dir;
@@ -170,6 +179,94 @@ TEST(VrxSynthCli, ImageOfTheWrongSizeIsRefused) {
                           .run();
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("holds 1000 bytes; the layout needs 9216"), std::string::npos) << r.err;
+}
+
+// Each track side's good sectors as "C:H:R:N" from their IDs, as brantor
+// converted them.
+std::vector<std::vector<std::string>> convertedIds(const ScratchDir& dir, const std::string& vrx,
+                                                   const std::string& brantorArgs) {
+  const RunResult b = Command(BRANTOR_BIN).options(brantorArgs + " -O").arg(dir.path("d.udi"))
+                          .arg(vrx).run();
+  EXPECT_EQ(b.status, 0) << b.err;
+  std::vector<uint8_t> file;
+  UdiImage image;
+  EXPECT_TRUE(readFile(dir.path("d.udi"), file) && parseUdi(file, image));
+  std::vector<std::vector<std::string>> sides;
+  for (const UdiTrack& track : image.tracks) {
+    sides.emplace_back();
+    bool idGood = false;
+    std::string id;
+    for (const UdiRecord& r : findRecords(track, SyncRule::kOneA1)) {
+      if (r.isId()) {
+        idGood = r.crcOk();
+        id = std::to_string(r.track) + ":" + std::to_string(r.side) + ":" +
+             std::to_string(r.sector) + ":" + std::to_string(r.sizeCode);
+      } else if (idGood && r.crcOk()) {
+        sides.back().push_back(id);
+      }
+    }
+  }
+  return sides;
+}
+
+TEST(VrxSynthCli, TracksOfTwoFormatsAndSideOneWithHeadZero) {
+  ScratchDir dir;
+  const std::string out = dir.path("c.vrx");
+  const RunResult r = synth("--layout 4x2x9x512 --track-format 0-3:9x512@0xC1 "
+                            "--track-format 2:1:5x1024 --side1-head 0 --bad-data-crc 3:1:0xC3",
+                            out);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto sides = convertedIds(dir, out, "");
+  ASSERT_EQ(sides.size(), 8u);
+  for (uint32_t t = 0; t < 4; ++t)
+    for (uint32_t s = 0; s < 2; ++s) {
+      std::vector<std::string> expected;
+      const bool large = t == 2 && s == 1;
+      for (uint32_t n = 0; n < (large ? 5u : 9u); ++n)
+        if (!(t == 3 && s == 1 && n == 2))
+          expected.push_back(std::to_string(t) + ":0:" + std::to_string(large ? 1 + n : 0xC1 + n) +
+                             (large ? ":3" : ":2"));
+      EXPECT_EQ(sides[t * 2 + s], expected) << "track " << t << " side " << s;
+    }
+}
+
+TEST(VrxSynthCli, WeakSectorsFailInTheirOwnRevolutions) {
+  ScratchDir dir;
+  const std::string out = dir.path("c.vrx");
+  const RunResult r = synth("--layout 2x1x9x512 --revs 3 --bad-data-crc 0:0:2@1 "
+                            "--bad-data-crc 0:0:5@2,3 --bad-id-crc 1:0:7@3", out);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const char* lost[3][2] = {{"0:0:2:2", ""}, {"0:0:5:2", ""}, {"0:0:5:2", "1:0:7:2"}};
+  for (int revolution = 1; revolution <= 3; ++revolution) {
+    const auto sides = convertedIds(dir, out, "-r " + std::to_string(revolution));
+    ASSERT_EQ(sides.size(), 2u);
+    for (uint32_t t = 0; t < 2; ++t) {
+      std::vector<std::string> expected;
+      for (uint32_t n = 1; n <= 9; ++n) {
+        const std::string id = std::to_string(t) + ":0:" + std::to_string(n) + ":2";
+        if (id != lost[revolution - 1][0] && id != lost[revolution - 1][1]) expected.push_back(id);
+      }
+      EXPECT_EQ(sides[t], expected) << "revolution " << revolution << " track " << t;
+    }
+  }
+}
+
+TEST(VrxSynthCli, FifteenPercentSlowWithWowAndWarpStillFitsOneByte) {
+  ScratchDir dir;
+  for (const char* args : {"--layout 2x2x9x512 --speed -15 --wow 2 --jitter 20",
+                           "--layout 2x2x18x512hd --rate 50M --speed -15% --wow 2 --warp 3x4"}) {
+    const RunResult r = synth(args, dir.path("c.vrx"));
+    EXPECT_EQ(r.status, 0) << args << ": " << r.err;
+  }
+  // That slow, the nominal window loses sectors; a window as slow as the
+  // disk reads it whole.
+  size_t nominal = 0;
+  for (const auto& side : convertedIds(dir, dir.path("c.vrx"), "-w 0.000001"))
+    nominal += side.size();
+  EXPECT_LT(nominal, 4u * 18);
+  const auto sides = convertedIds(dir, dir.path("c.vrx"), "-w 0.00000117");
+  ASSERT_EQ(sides.size(), 4u);
+  for (const auto& side : sides) EXPECT_EQ(side.size(), 18u);
 }
 
 }  // namespace

@@ -14,7 +14,13 @@ bool readFields(const std::string& text, uint32_t* fields, int count) {
   const char* end = p + text.size();
   for (int i = 0; i < count; ++i) {
     if (i > 0 && (p == end || *p++ != ':')) return false;
-    const auto [next, error] = std::from_chars(p, end, fields[i]);
+    // Sector numbers may be written as a format numbers them, e.g. 0x41.
+    int base = 10;
+    if (end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+      base = 16;
+      p += 2;
+    }
+    const auto [next, error] = std::from_chars(p, end, fields[i], base);
     if (error != std::errc()) return false;
     p = next;
   }
@@ -56,15 +62,16 @@ bool weakIn(const Faults& faults, bool idRecord, uint32_t track, uint32_t side, 
   return false;
 }
 
-bool inLayout(const Layout& layout, const SectorAddress& a, bool anySector) {
-  return a.track < layout.tracks && a.side < layout.sides &&
-         (anySector ? a.sector <= 255 : (a.sector >= 1 && a.sector <= layout.sectors));
+bool inLayout(const DiskFormats& formats, const SectorAddress& a, bool anySector) {
+  if (a.track >= formats.layout.tracks || a.side >= formats.layout.sides) return false;
+  if (anySector) return a.sector <= 255;
+  return formats.formatOf(a.track, a.side).sizeOf(a.sector).has_value();
 }
 
-bool checkList(const Layout& layout, const std::vector<SectorAddress>& list, const char* name,
-               bool anySector) {
+bool checkList(const DiskFormats& formats, const std::vector<SectorAddress>& list,
+               const char* name, bool anySector) {
   for (const SectorAddress& a : list) {
-    if (inLayout(layout, a, anySector)) continue;
+    if (inLayout(formats, a, anySector)) continue;
     std::cerr << name << " " << a.track << ":" << a.side << ":" << a.sector
               << " is outside the layout\n";
     return false;
@@ -72,11 +79,11 @@ bool checkList(const Layout& layout, const std::vector<SectorAddress>& list, con
   return true;
 }
 
-bool weakInRange(const Layout& layout, const std::vector<WeakSector>& weak,
+bool weakInRange(const DiskFormats& formats, const std::vector<WeakSector>& weak,
                  uint32_t revolutions) {
   for (const WeakSector& w : weak) {
     const char* name = w.idRecord ? "--bad-id-crc" : "--bad-data-crc";
-    if (!checkList(layout, {w.at}, name, false)) return false;
+    if (!checkList(formats, {w.at}, name, false)) return false;
     for (uint32_t r : w.revolutions) {
       if (r <= revolutions) continue;
       std::cerr << name << " " << w.at.track << ":" << w.at.side << ":" << w.at.sector << "@"
@@ -87,17 +94,17 @@ bool weakInRange(const Layout& layout, const std::vector<WeakSector>& weak,
   return true;
 }
 
-SectorPlan regularSector(const Layout& layout, const std::vector<uint8_t>& sectors,
+SectorPlan regularSector(const DiskFormats& formats, const std::vector<uint8_t>& sectors,
                          const Faults& faults, uint32_t track, uint32_t side, uint32_t sector,
-                         uint32_t revolution) {
+                         uint32_t size, uint32_t revolution) {
   SectorPlan plan;
   plan.idTrack = static_cast<uint8_t>(track);
-  plan.idSide = static_cast<uint8_t>(side);
+  plan.idSide = formats.idHead(side);
   plan.idSector = static_cast<uint8_t>(sector);
-  plan.idSize = sizeCode(layout.sectorSize);
-  const size_t offset = sectorOffset(layout, track, side, sector);
+  plan.idSize = sizeCode(size);
+  const size_t offset = formats.sectorOffset(track, side, sector).value_or(0);
   plan.data.assign(sectors.begin() + static_cast<std::ptrdiff_t>(offset),
-                   sectors.begin() + static_cast<std::ptrdiff_t>(offset + layout.sectorSize));
+                   sectors.begin() + static_cast<std::ptrdiff_t>(offset + size));
   plan.badIdCrc = listed(faults.badIdCrc, track, side, sector) ||
                   weakIn(faults, true, track, side, sector, revolution);
   plan.badDataCrc = listed(faults.badDataCrc, track, side, sector) ||
@@ -108,14 +115,17 @@ SectorPlan regularSector(const Layout& layout, const std::vector<uint8_t>& secto
   return plan;
 }
 
-SectorPlan extraSector(const Layout& layout, const SectorAddress& a, uint64_t seed) {
+// An extra sector is as large as the side's first run's sectors.
+SectorPlan extraSector(const DiskFormats& formats, const SideFormat& format,
+                       const SectorAddress& a, uint64_t seed) {
   SectorPlan plan;
   plan.idTrack = static_cast<uint8_t>(a.track);
-  plan.idSide = static_cast<uint8_t>(a.side);
+  plan.idSide = formats.idHead(a.side);
   plan.idSector = static_cast<uint8_t>(a.sector);
-  plan.idSize = sizeCode(layout.sectorSize);
+  const uint32_t size = format.runs.empty() ? formats.layout.sectorSize : format.runs.front().size;
+  plan.idSize = sizeCode(size);
   Prng data(Prng::derive(seed, 0x100000u + (a.track * 2 + a.side) * 256 + a.sector));
-  plan.data.resize(layout.sectorSize);
+  plan.data.resize(size);
   for (uint8_t& b : plan.data) b = data.byte();
   return plan;
 }
@@ -149,16 +159,16 @@ bool parseWrongTrack(const std::string& text, WrongTrack& out) {
   return true;
 }
 
-bool checkFaults(const Layout& layout, const Faults& faults, uint32_t revolutions) {
+bool checkFaults(const DiskFormats& formats, const Faults& faults, uint32_t revolutions) {
   std::vector<SectorAddress> wrong;
   for (const WrongTrack& w : faults.wrongTrack) wrong.push_back(w.at);
-  return checkList(layout, faults.badIdCrc, "--bad-id-crc", false) &&
-         checkList(layout, faults.badDataCrc, "--bad-data-crc", false) &&
-         checkList(layout, faults.missing, "--missing", false) &&
-         checkList(layout, faults.deleted, "--deleted", false) &&
-         checkList(layout, wrong, "--wrong-track", false) &&
-         checkList(layout, faults.extra, "--extra", true) &&
-         weakInRange(layout, faults.weak, revolutions);
+  return checkList(formats, faults.badIdCrc, "--bad-id-crc", false) &&
+         checkList(formats, faults.badDataCrc, "--bad-data-crc", false) &&
+         checkList(formats, faults.missing, "--missing", false) &&
+         checkList(formats, faults.deleted, "--deleted", false) &&
+         checkList(formats, wrong, "--wrong-track", false) &&
+         checkList(formats, faults.extra, "--extra", true) &&
+         weakInRange(formats, faults.weak, revolutions);
 }
 
 bool readsAlikeEveryRevolution(const Faults& faults, uint32_t track, uint32_t side) {
@@ -168,8 +178,12 @@ bool readsAlikeEveryRevolution(const Faults& faults, uint32_t track, uint32_t si
 }
 
 std::vector<uint8_t> seededSectors(const Layout& layout, uint64_t seed) {
+  return seededSectors(DiskFormats{layout, {}, {}}, seed);
+}
+
+std::vector<uint8_t> seededSectors(const DiskFormats& formats, uint64_t seed) {
   Prng data(seed);
-  std::vector<uint8_t> sectors(imageBytes(layout));
+  std::vector<uint8_t> sectors(formats.imageBytes());
   for (uint8_t& b : sectors) b = data.byte();
   return sectors;
 }
@@ -177,14 +191,23 @@ std::vector<uint8_t> seededSectors(const Layout& layout, uint64_t seed) {
 std::vector<SectorPlan> planTrackSide(const Layout& layout, const std::vector<uint8_t>& sectors,
                                       const Faults& faults, uint64_t seed, uint32_t track,
                                       uint32_t side, uint32_t revolution) {
+  return planTrackSide(DiskFormats{layout, {}, {}}, sectors, faults, seed, track, side,
+                       revolution);
+}
+
+std::vector<SectorPlan> planTrackSide(const DiskFormats& formats,
+                                      const std::vector<uint8_t>& sectors, const Faults& faults,
+                                      uint64_t seed, uint32_t track, uint32_t side,
+                                      uint32_t revolution) {
+  const SideFormat format = formats.formatOf(track, side);
   std::vector<SectorPlan> plan;
-  for (uint32_t position = 0; position < layout.sectors; ++position) {
-    const uint32_t sector = sectorAtPosition(layout, position);
+  for (uint32_t sector : format.order()) {
     if (listed(faults.missing, track, side, sector)) continue;
-    plan.push_back(regularSector(layout, sectors, faults, track, side, sector, revolution));
+    plan.push_back(regularSector(formats, sectors, faults, track, side, sector,
+                                 *format.sizeOf(sector), revolution));
   }
   for (const SectorAddress& a : faults.extra)
-    if (a.track == track && a.side == side) plan.push_back(extraSector(layout, a, seed));
+    if (a.track == track && a.side == side) plan.push_back(extraSector(formats, format, a, seed));
   return plan;
 }
 

@@ -9,6 +9,7 @@
 
 #include "sectors/layout.h"
 #include "synth/track_bytes.h"
+#include "synth/track_formats.h"
 
 namespace brantor_tools {
 
@@ -47,15 +48,16 @@ bool parseAddress(const std::string& text, SectorAddress& out,
                   std::vector<uint32_t>* revolutions = nullptr);
 bool parseWrongTrack(const std::string& text, WrongTrack& out);
 
-// Prints a message and returns false for a fault outside the layout or in
-// a revolution past `revolutions`.
-bool checkFaults(const Layout& layout, const Faults& faults, uint32_t revolutions);
+// Prints a message and returns false for a fault outside the layout (a
+// sector its track side does not hold) or in a revolution past `revolutions`.
+bool checkFaults(const DiskFormats& formats, const Faults& faults, uint32_t revolutions);
 
 // False when this track side has a weak sector.
 bool readsAlikeEveryRevolution(const Faults& faults, uint32_t track, uint32_t side);
 
 // A raw sector image filled from a seed.
 std::vector<uint8_t> seededSectors(const Layout& layout, uint64_t seed);
+std::vector<uint8_t> seededSectors(const DiskFormats& formats, uint64_t seed);
 
 // The sectors of one track side as `revolution` (counted from 1) reads
 // them; revolution 0 leaves the weak sectors out.
@@ -63,6 +65,10 @@ std::vector<uint8_t> seededSectors(const Layout& layout, uint64_t seed);
 std::vector<SectorPlan> planTrackSide(const Layout& layout, const std::vector<uint8_t>& sectors,
                                       const Faults& faults, uint64_t seed, uint32_t track,
                                       uint32_t side, uint32_t revolution = 0);
+std::vector<SectorPlan> planTrackSide(const DiskFormats& formats,
+                                      const std::vector<uint8_t>& sectors, const Faults& faults,
+                                      uint64_t seed, uint32_t track, uint32_t side,
+                                      uint32_t revolution = 0);
 
 }  // namespace brantor_tools
 

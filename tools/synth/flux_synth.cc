@@ -58,8 +58,11 @@ class FluxWalker {
 // stretches are a few cells of a revolution of 10^5, so the error is nil.
 double FluxWalker::secondsBetween(double fromCell, double toCell) const {
   const double middle = start_.cell + 0.5 * (fromCell + toCell);
-  const double angle = 2.0 * std::numbers::pi * middle / cellCount_ + start_.wowPhase;
-  const double speed = (1.0 + settings_.speedError) * (1.0 + settings_.wow * std::sin(angle));
+  const double angle = 2.0 * std::numbers::pi * middle / cellCount_;
+  double speed = (1.0 + settings_.speedError) *
+                 (1.0 + settings_.wow * std::sin(angle + start_.wowPhase));
+  if (settings_.warp != 0.0)
+    speed *= 1.0 + settings_.warp * std::sin(settings_.warpCycles * angle + start_.warpPhase);
   return (toCell - fromCell) * settings_.cellSeconds / speed;
 }
 
@@ -142,7 +145,8 @@ uint32_t longestRun(const std::vector<uint8_t>& cells) {
 }
 
 bool checkIntervalRange(const FluxSettings& settings, uint32_t longestCells) {
-  const double slowest = (1.0 + settings.speedError) * (1.0 - settings.wow);
+  const double slowest =
+      (1.0 + settings.speedError) * (1.0 - settings.wow) * (1.0 - settings.warp);
   const double seconds = longestCells * settings.cellSeconds / slowest;
   const double jitter = kJitterReach * std::sqrt(2.0) * settings.jitterSeconds;
   // One more tick for the rounding of the two ends of the interval.
@@ -154,7 +158,7 @@ bool checkIntervalRange(const FluxSettings& settings, uint32_t longestCells) {
   std::cerr << " need up to " << std::setprecision(0) << std::ceil(ticks) << " ticks at "
             << settings.sampleRate
             << " Hz, but an interval is one byte (at most 255 ticks): lower the rate, the "
-               "slowdown, the wow or the jitter\n";
+               "slowdown, the wow, the warp or the jitter\n";
   return false;
 }
 

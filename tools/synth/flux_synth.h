@@ -18,16 +18,22 @@ struct FluxSettings {
   double cellSeconds = 2e-6;         // nominal cell at the nominal speed
   double speedError = 0.0;     // fraction: +0.005 is a motor 0.5 % fast
   double wow = 0.0;            // fraction: peak of a once-per-revolution sine
+  // fraction: peak of a sine that repeats warpCycles times a revolution, on
+  // top of the wow: a speed that changes within the revolution, as a warped
+  // disk or a failing motor turns
+  double warp = 0.0;
+  uint32_t warpCycles = 2;
   double jitterSeconds = 0.0;  // standard deviation of every transition's time
   uint32_t revolutions = 2;
   double tail = 0.1;  // fraction of a revolution captured after the last one
 };
 
 // Where on the track the capture starts, in cells from the index, and the
-// phase of the wow at the index, in radians.
+// phases of the wow and the warp at the index, in radians.
 struct FluxStart {
   double cell = 0.0;
   double wowPhase = 0.0;
+  double warpPhase = 0.0;
 };
 
 // Longest distance between two transitions, in cells, going round the track.

@@ -39,10 +39,21 @@ void putSector(std::vector<TrackByte>& out, const SectorPlan& sector, uint32_t g
   put(out, kGapByte, gap3);
 }
 
+// The layout's gap 3, or the longest that still fits the track; negative
+// when nothing fits. Sectors may differ in size.
+int64_t fittingGap3(const Layout& layout, const std::vector<SectorPlan>& sectors) {
+  if (sectors.empty()) return layout.gap3;
+  int64_t room = int64_t{trackBytes(layout)} - kTrackHeadBytes;
+  for (const SectorPlan& sector : sectors)
+    room -= static_cast<int64_t>(kSectorOverheadBytes + sector.data.size());
+  const int64_t widest = room / static_cast<int64_t>(sectors.size());
+  return widest < int64_t{layout.gap3} ? widest : int64_t{layout.gap3};
+}
+
 }  // namespace
 
 bool buildTrack(const Layout& layout, const std::vector<SectorPlan>& sectors, TrackBytes& out) {
-  const int64_t gap3 = fittingGap3(layout, static_cast<uint32_t>(sectors.size()));
+  const int64_t gap3 = fittingGap3(layout, sectors);
   const uint32_t length = trackBytes(layout);
   std::vector<TrackByte> bytes;
   bytes.reserve(length);
@@ -58,8 +69,10 @@ bool buildTrack(const Layout& layout, const std::vector<SectorPlan>& sectors, Tr
     recordsEnd = static_cast<uint32_t>(bytes.size() - (gap3 > 0 ? gap3 : 0));
   }
   if (gap3 < 0 || bytes.size() > length) {
-    std::cerr << "track: " << sectors.size() << " sectors of " << layout.sectorSize
-              << " bytes do not fit a track of " << length << " bytes\n";
+    size_t data = 0;
+    for (const SectorPlan& sector : sectors) data += sector.data.size();
+    std::cerr << "track: " << sectors.size() << " sectors of " << data
+              << " bytes in all do not fit a track of " << length << " bytes\n";
     return false;
   }
   put(bytes, kGapByte, static_cast<uint32_t>(length - bytes.size()));

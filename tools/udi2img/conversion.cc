@@ -5,12 +5,12 @@
 #include <optional>
 #include <sstream>
 
-#include "sectors/edsk_image.h"
 #include "base/file_io.h"
+#include "sectors/edsk_image.h"
 #include "sectors/raw_sectors.h"
-#include "sectors/read_merge.h"
+#include "sectors/disk_merge.h"
+#include "sectors/disk_tally.h"
 #include "sectors/sector_geometry.h"
-#include "sectors/sector_tally.h"
 #include "udi/udi_image.h"
 
 namespace brantor_tools {
@@ -35,14 +35,30 @@ bool outputIsAnInput(const Udi2ImgOptions& options) {
   return false;
 }
 
-bool readInput(const std::string& path, uint32_t input, DiskRead& out) {
+bool readInput(const std::string& path, DiskRead& out) {
   std::vector<uint8_t> file;
   UdiImage image;
   if (!readFile(path, file)) return false;
   if (!parseUdi(file, image)) return fail(path + " is not a UDI image it can read");
   if (!image.checksum)
     std::cerr << "udi2img: " << path << ": the checksum does not match; reading it anyway\n";
-  out = readDisk(image, input);
+  out = readDisk(image, 0);
+  return true;
+}
+
+// Reads of one damaged disk may differ in anything but this: each sector a
+// side shows is on the same side in every read that shows it.
+bool readAndMerge(const Udi2ImgOptions& options, DiskMerge& merged) {
+  for (size_t i = 0; i < options.inputPaths.size(); ++i) {
+    const std::string& name = options.inputPaths[i];
+    DiskRead next;
+    if (!readInput(name, next)) return false;
+    if (!couldBeSameDisk(merged, next))
+      return fail(name + " is not the same disk as " +
+                  (i == 1 ? options.inputPaths.front() : std::string("the images before it")) +
+                  ": no track side shows a sector ID that the same side shows there");
+    mergeDiskRead(merged, next, name);
+  }
   return true;
 }
 
@@ -58,33 +74,13 @@ std::string shapeText(const std::optional<SectorGeometry>& g) {
          "-byte sectors from sector " + std::to_string(g->firstSector);
 }
 
-bool readAndMerge(const Udi2ImgOptions& options, DiskRead& merged) {
-  if (!readInput(options.inputPaths.front(), 0, merged)) return false;
-  const std::optional<SectorGeometry> first = usualGeometry(merged);
-  const std::string& firstName = options.inputPaths.front();
-  for (uint32_t i = 1; i < options.inputPaths.size(); ++i) {
-    const std::string& name = options.inputPaths[i];
-    DiskRead next;
-    if (!readInput(name, i, next)) return false;
-    const std::optional<SectorGeometry> shape = usualGeometry(next);
-    if (!sameShape(first, shape))
-      return fail(name + " is not the same disk as " + firstName + ": its sides hold " +
-                  shapeText(shape) + ", those of " + firstName + " " + shapeText(first));
-    std::string difference;
-    if (!mergeRead(merged, next, difference))
-      return fail(name + " is not the same disk as " + firstName + ": " + difference);
-  }
-  return true;
-}
-
 // The layout names no first sector: the disk's own, or 1.
-SectorGeometry fromLayout(const Layout& l, const std::optional<SectorGeometry>& usual) {
-  return SectorGeometry{l.tracks, l.sides, usual ? usual->firstSector : 1, l.sectors,
+SectorGeometry fromLayout(const Layout& l, const std::optional<SectorGeometry>& held) {
+  return SectorGeometry{l.tracks, l.sides, held ? held->firstSector : 1, l.sectors,
                         sizeCode(l.sectorSize)};
 }
 
-bool trdGeometry(const Udi2ImgOptions& options, const std::optional<SectorGeometry>& usual,
-                 SectorGeometry& out) {
+bool trdGeometry(const Udi2ImgOptions& options, const DiskRead& disk, SectorGeometry& out) {
   if (options.layout) {
     const Layout& l = *options.layout;
     if (l.sectors != 16 || l.sectorSize != 256)
@@ -92,6 +88,7 @@ bool trdGeometry(const Udi2ImgOptions& options, const std::optional<SectorGeomet
     out = trdosGeometry(l.tracks, l.sides);
     return true;
   }
+  const std::optional<SectorGeometry> usual = usualGeometry(disk);
   if (!usual) return fail("no sector found on the disk; nothing to write");
   out = trdosGeometry(usual->tracks, usual->sides);
   if (sameShape(usual, out)) return true;
@@ -99,74 +96,85 @@ bool trdGeometry(const Udi2ImgOptions& options, const std::optional<SectorGeomet
               " (write a .img or .dsk)");
 }
 
-bool imgGeometry(const Udi2ImgOptions& options, const std::optional<SectorGeometry>& usual,
-                 SectorGeometry& out) {
+bool imgGeometry(const Udi2ImgOptions& options, const DiskRead& disk, SectorGeometry& out) {
+  const std::optional<SectorGeometry> held = heldGeometry(disk);
   if (options.layout) {
-    out = fromLayout(*options.layout, usual);
+    out = fromLayout(*options.layout, held);
     return true;
   }
-  if (!usual) return fail("no sector found on the disk; give its geometry with --layout");
-  if (usual->sizeCode > 3)
-    return fail("its sectors have size code " + std::to_string(usual->sizeCode) +
+  if (!held) return fail("no sector found on the disk; give its geometry with --layout");
+  if (held->sizeCode > 3)
+    return fail("its sectors have size code " + std::to_string(held->sizeCode) +
                 ", larger than the sizes read (128 to 1024 bytes)");
-  out = *usual;
+  out = *held;
   return true;
 }
 
 struct Written {
   std::vector<uint8_t> bytes;
-  std::optional<SectorGeometry> geometry;  // what the tally counts against
+  std::optional<SectorGeometry> geometry;  // a raw image's
+  SectorTally tally;
 };
 
-bool buildImage(const Udi2ImgOptions& options, const DiskRead& disk, Written& out,
+bool buildImage(const Udi2ImgOptions& options, const DiskMerge& merged, Written& out,
                 std::ostream& report) {
-  const std::optional<SectorGeometry> usual = usualGeometry(disk);
+  const DiskRead disk = mergedSectors(merged);
   SectorGeometry g;
   switch (options.format) {
     case ImageFormat::kTrd:
-      if (!trdGeometry(options, usual, g)) return false;
+      if (!trdGeometry(options, disk, g)) return false;
       break;
     case ImageFormat::kImg:
-      if (!imgGeometry(options, usual, g)) return false;
+      if (!imgGeometry(options, disk, g)) return false;
       break;
     case ImageFormat::kDsk:
-      out.geometry = usual;
+      out.tally = tallyAsRead(merged, ImageKind::kEdsk, report);
       return encodeEdsk(disk, out.bytes, report);
   }
+  // A TRD's places are all expected, and so are those of a layout given.
+  const bool everyPlace = options.format == ImageFormat::kTrd || options.layout.has_value();
+  out.tally = tallyRawImage(merged, g, everyPlace, report);
   out.geometry = g;
   out.bytes = rawSectors(disk, g, kMissingSectorFill);
   return true;
 }
 
-int summarize(const Udi2ImgOptions& options, const Written& image, const SectorTally& tally) {
+void printCounts(const SectorTally& t) {
+  std::cout << t.good << " good, " << t.recovered << " recovered from a later image, " << t.bad
+            << " bad, " << t.missing << " missing";
+  if (t.conflicts > 0) std::cout << ", " << t.conflicts << " in conflict";
+  if (t.leftOut > 0) std::cout << ", " << t.leftOut << " left out";
+  if (t.otherTrack > 0) std::cout << ", " << t.otherTrack << " held in another track's place";
+}
+
+int summarize(const Udi2ImgOptions& options, const DiskMerge& disk, const Written& image) {
+  const SectorTally& t = image.tally;
   std::cout << "udi2img: ";
   if (image.geometry)
-    std::cout << tally.expected() << " sector(s) of " << describe(*image.geometry) << ": "
-              << tally.good << " good, " << tally.recovered << " recovered from a later image, "
-              << tally.bad << " bad, " << tally.missing << " missing";
-  else
-    std::cout << "no sector found";
+    std::cout << t.expected() << " sector(s) of " << describe(*image.geometry) << ": ";
+  else if (t.expected() > 0)
+    std::cout << t.expected() << " sector(s) on " << disk.cylinders << " x " << disk.sides
+              << " track sides, each as read: ";
+  if (image.geometry || t.expected() > 0) printCounts(t);
+  else std::cout << "no sector found";
+  if (t.emptyPlaces > 0)
+    std::cout << "; " << t.emptyPlaces << " place(s) no side shows a sector for, filled with 00";
   std::cout << "; " << formatName(options.format) << " written to " << options.outputPath
             << "\n";
-  return tally.bad + tally.missing == 0 ? kAllGood : kSomeNotGood;
+  return t.allGood() ? kAllGood : kSomeNotGood;
 }
 
 }  // namespace
 
 int convertImages(const Udi2ImgOptions& options) {
-  DiskRead disk;
-  if (outputIsAnInput(options) || !readAndMerge(options, disk)) return kNothingWritten;
+  DiskMerge merged;
+  if (outputIsAnInput(options) || !readAndMerge(options, merged)) return kNothingWritten;
   std::ostringstream report;
   Written image;
-  if (!buildImage(options, disk, image, report)) return kNothingWritten;
-  // An EDSK image flags what a raw one fills.
-  const std::optional<uint8_t> fill =
-      options.format == ImageFormat::kDsk ? std::nullopt : std::optional<uint8_t>(kMissingSectorFill);
-  const SectorTally tally =
-      image.geometry ? tallySectors(disk, *image.geometry, fill, report) : SectorTally{};
+  if (!buildImage(options, merged, image, report)) return kNothingWritten;
   if (!replaceFile(options.outputPath, image.bytes)) return kNothingWritten;
   std::cout << report.str();
-  return summarize(options, image, tally);
+  return summarize(options, merged, image);
 }
 
 }  // namespace brantor_tools

@@ -63,7 +63,7 @@ Udi2ImgParse parseUdi2ImgOptions(int argc, char** argv, Udi2ImgOptions& out) {
   if (!chooseFormat(format, o)) return Udi2ImgParse::kError;
   if (!layout.empty()) {
     Layout l;
-    if (!parseLayout(layout, l)) return Udi2ImgParse::kError;
+    if (!parseLayout(layout, l, LayoutUse::kSectorImage)) return Udi2ImgParse::kError;
     o.layout = l;
   }
   out = std::move(o);

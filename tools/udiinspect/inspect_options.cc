@@ -58,7 +58,8 @@ void printInspectUsage() {
   std::cout <<
       "Usage: udiinspect [options] image.udi\n"
       "Checks a UDI image's structure and checksum and lists the ID and data records\n"
-      "of every track side with their CRC state.\n"
+      "of every track side with their CRC state, then the disk's formats and the count\n"
+      "of its sectors by state (the counts --map shows).\n"
       "\n"
       "  --summary            one line per track side instead of one per record\n"
       "  --strict             read as strict readers (Fuse's controllers) do: a record\n"
@@ -75,7 +76,11 @@ void printInspectUsage() {
       "                       reference checksum; records are never changed\n"
       "  --map OUT.svg        draw the disk: a cell per sector per track side, coloured by\n"
       "                       its state (good, CRC errors, no data, deleted, wrong track,\n"
-      "                       missing), with a legend and the counts\n"
+      "                       missing), with a legend and the counts. Each side is judged\n"
+      "                       by its own format (the sides alike in size and numbers):\n"
+      "                       a sector is missing only where that format has it. Numbers\n"
+      "                       of formats that count from 32 up are in hexadecimal (41h);\n"
+      "                       a corner mark shows an ID that names another head\n"
       "\n"
       "Exit status: 0 when everything checked is in order, 1 when a check failed,\n"
       "2 when the command line or a file could not be used.\n";

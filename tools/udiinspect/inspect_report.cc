@@ -48,8 +48,8 @@ void printRecord(const UdiRecord& r, std::ostream& out) {
   out << "\n";
 }
 
-void reportTrack(const UdiTrack& track, SyncRule rule, bool listRecords, std::ostream& out) {
-  const std::vector<UdiRecord> records = findRecords(track, rule);
+void reportTrack(const UdiTrack& track, const std::vector<UdiRecord>& records, bool listRecords,
+                 std::ostream& out) {
   const Tally t = tally(records);
   const size_t syncs = std::accumulate(track.sync.begin(), track.sync.end(), size_t{0});
   out << "track " << unsigned{track.cylinder} << " side " << unsigned{track.side} << ": "
@@ -79,8 +79,10 @@ bool reportHeaderAndChecksum(const UdiImage& image, bool strict, std::ostream& o
   return true;
 }
 
-void reportTracks(const UdiImage& image, SyncRule rule, bool listRecords, std::ostream& out) {
-  for (const UdiTrack& track : image.tracks) reportTrack(track, rule, listRecords, out);
+void reportTracks(const UdiImage& image, const std::vector<std::vector<UdiRecord>>& records,
+                  bool listRecords, std::ostream& out) {
+  for (size_t i = 0; i < image.tracks.size(); ++i)
+    reportTrack(image.tracks[i], records[i], listRecords, out);
 }
 
 }  // namespace brantor_tools

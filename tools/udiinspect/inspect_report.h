@@ -3,6 +3,7 @@
 #define TOOLS_UDIINSPECT_INSPECT_REPORT_H_
 
 #include <ostream>
+#include <vector>
 
 #include "udi/udi_image.h"
 #include "udi/udi_records.h"
@@ -14,7 +15,9 @@ namespace brantor_tools {
 bool reportHeaderAndChecksum(const UdiImage& image, bool strict, std::ostream& out);
 
 // A line per track side, and with `listRecords` a line per record.
-void reportTracks(const UdiImage& image, SyncRule rule, bool listRecords, std::ostream& out);
+// `records` holds each track's records, as findRecords gives them.
+void reportTracks(const UdiImage& image, const std::vector<std::vector<UdiRecord>>& records,
+                  bool listRecords, std::ostream& out);
 
 }  // namespace brantor_tools
 

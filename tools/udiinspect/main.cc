@@ -49,14 +49,21 @@ int inspect(const InspectOptions& options) {
   if (!parseUdi(file, image)) return 1;
   const SyncRule rule = options.strict ? SyncRule::kThreeA1 : SyncRule::kOneA1;
   int problems = reportHeaderAndChecksum(image, options.strict, std::cout) ? 0 : 1;
-  reportTracks(image, rule, options.listRecords, std::cout);
+  // Each track is read once: the report and the map tell of the same records.
+  std::vector<std::vector<UdiRecord>> records;
+  records.reserve(image.tracks.size());
+  for (const UdiTrack& track : image.tracks) records.push_back(findRecords(track, rule));
+  reportTracks(image, records, options.listRecords, std::cout);
+  const DiskMap map = mapDisk(image, records);
+  std::cout << "formats: " << formatsLine(map) << "\n";
+  std::cout << countsLine(map) << "\n";
   if (!options.comparePath.empty()) {
     const int differences = compare(options, image, rule);
     if (differences < 0) return 2;
     problems += differences;
   }
   if (!options.strictCopyPath.empty() && !writeStrictCopy(options, file, image)) ++problems;
-  if (!options.mapPath.empty() && !writeDiskMap(options.mapPath, options.imagePath, image, rule))
+  if (!options.mapPath.empty() && !writeDiskMap(options.mapPath, options.imagePath, map))
     ++problems;
   return problems == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "udiinspect/map_svg.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace brantor_tools {
 namespace {
 
 constexpr double kLeft = 80.0;   // room for the sector numbers
-constexpr double kTop = 64.0;    // room for the title lines
+constexpr double kTop = 80.0;    // room for the title lines
 constexpr double kPanelGap = 34.0;  // the side's name and the track numbers
 constexpr double kRight = 20.0;
 constexpr double kLegendRow = 18.0;
@@ -41,7 +42,9 @@ Grid layOut(const DiskMap& map) {
     g.panelTop[s] = y + kPanelGap;
     y = g.panelTop[s] + double(g.rowCount[s]) * g.cellHeight + 10.0;
   }
-  g.width = std::max(kLeft + map.cylinders * g.cellWidth + kRight, 720.0);
+  // Wide enough for the line of formats too, at about 6.5 units a letter.
+  const double formats = 16.0 + 6.5 * double(formatsLine(map).size());
+  g.width = std::max({kLeft + map.cylinders * g.cellWidth + kRight, 720.0, formats});
   g.legendTop = y + 24.0;
   return g;
 }
@@ -55,18 +58,44 @@ double rowOf(const DiskMap& map, uint8_t side, uint8_t sector) {
   return double(std::lower_bound(rows.begin(), rows.end(), sector) - rows.begin());
 }
 
+// "IDs say head 0" when every ID read on the side names another head than
+// the side (as some TR-DOS disks have it), or how many do when some do.
+std::string headNote(const DiskMap& map, uint32_t s) {
+  size_t read = 0;
+  std::array<size_t, 256> heads{};
+  for (const SideMap& side : map.sides) {
+    if (side.side != s) continue;
+    for (const auto& [number, sector] : side.sectors) {
+      if (sector.state == SectorState::kMissing) continue;
+      ++read;
+      if (sector.idHead != s) ++heads[sector.idHead];
+    }
+  }
+  size_t other = 0;
+  for (size_t n : heads) other += n;
+  if (other == 0) return "";
+  const auto usual = std::max_element(heads.begin(), heads.end());
+  if (*usual == read) return ": IDs say head " + std::to_string(usual - heads.begin());
+  return ": " + std::to_string(other) + " ID(s) say another head";
+}
+
 void drawPanelFrame(SvgWriter& svg, const DiskMap& map, const Grid& g, uint32_t s) {
   const double top = g.panelTop[s];
-  svg.text(8, top - 20, "side " + std::to_string(s), 13, "#000000",
-           SvgExtras().withWeight("bold"));
+  svg.text(8, top - 20, "side " + std::to_string(s) + headNote(map, s), 13, "#000000",
+           SvgExtras().withId("side-" + std::to_string(s)).withWeight("bold"));
   const uint32_t step = map.cylinders > 40 ? 10 : 5;
   for (uint32_t c = 0; c < map.cylinders; c += step)
     svg.text(kLeft + (c + 0.5) * g.cellWidth, top - 4, std::to_string(c), 10, "#000000",
              SvgExtras().withAnchor("middle"));
   const double rowStep = g.cellHeight < 9.0 ? 2.0 : 1.0;
-  for (size_t r = 0; r < map.rows[s].size(); r += size_t(rowStep))
-    svg.text(kLeft - 6, top + (r + 0.8) * g.cellHeight, "sector " + std::to_string(map.rows[s][r]),
-             std::min(10.0, g.cellHeight), "#000000", SvgExtras().withAnchor("end"));
+  for (size_t r = 0; r < map.rows[s].size(); r += size_t(rowStep)) {
+    const uint8_t number = map.rows[s][r];
+    svg.text(kLeft - 6, top + (r + 0.8) * g.cellHeight, "sector " + sectorLabel(map, number),
+             std::min(10.0, g.cellHeight), "#000000",
+             SvgExtras()
+                 .withId("row-" + std::to_string(s) + "-" + std::to_string(number))
+                 .withAnchor("end"));
+  }
   svg.rect(kLeft, top, map.cylinders * g.cellWidth, double(g.rowCount[s]) * g.cellHeight,
            "none", {}, "#bbbbbb");
 }
@@ -91,66 +120,63 @@ void drawSide(SvgWriter& svg, const DiskMap& map, const Grid& g, const SideMap& 
                  .withTitle(name + ": no data found"));
     return;
   }
-  for (const auto& [sector, state] : side.sectors) {
-    const double y = top + rowOf(map, side.side, sector) * g.cellHeight;
-    svg.rect(x, y, g.cellWidth, g.cellHeight, stateColour(state),
-             SvgExtras()
-                 .withId(sideId(side) + "r" + std::to_string(sector))
-                 .withTitle(name + " sector " + std::to_string(sector) + ": " + stateName(state)),
-             "#ffffff");
+  for (const auto& [number, sector] : side.sectors) {
+    const double y = top + rowOf(map, side.side, number) * g.cellHeight;
+    const std::string id = sideId(side) + "r" + std::to_string(number);
+    std::string title = name + " sector " + sectorLabel(map, number) + ": " +
+                        stateName(sector.state);
+    if (sector.state != SectorState::kMissing && sector.sizeCode <= 7)
+      title += ", " + std::to_string(128u << sector.sizeCode) + " bytes";
+    const bool otherHead = sector.state != SectorState::kMissing && sector.idHead != side.side;
+    if (otherHead) title += ", its ID says head " + std::to_string(sector.idHead);
+    svg.rect(x, y, g.cellWidth, g.cellHeight, stateColour(sector.state),
+             SvgExtras().withId(id).withTitle(title), "#ffffff");
+    // A corner mark: the head a sector's ID names is easy to miss otherwise.
+    if (otherHead) {
+      const double mark = std::min(g.cellWidth, g.cellHeight) / 3.0;
+      svg.rect(x + g.cellWidth - mark, y, mark, mark, kOtherHeadColour,
+               SvgExtras().withId(id + "h"));
+    }
   }
 }
 
-size_t totalSectors(const DiskMap& map) {
+size_t otherHeads(const DiskMap& map) {
   size_t n = 0;
-  for (size_t c : map.counts) n += c;
+  for (const SideMap& side : map.sides)
+    for (const auto& [number, sector] : side.sectors)
+      n += sector.state != SectorState::kMissing && sector.idHead != side.side;
   return n;
 }
 
-std::string layoutLine(const DiskMap& map) {
-  // Built by appending: GCC 12 warns wrongly about "literal" + a temporary.
-  std::string text = std::to_string(map.cylinders) + " tracks x " +
-                     std::to_string(map.sideCount) + " side(s), ";
-  text += std::to_string(map.usual[0].size());
-  if (map.sideCount == 2 && map.usual[1].size() != map.usual[0].size())
-    (text += "/") += std::to_string(map.usual[1].size());
-  text += " sectors of ";
-  text += std::to_string(128u << (map.sizeCode & 7));
-  return text += " bytes";
-}
-
-std::string countsLine(const DiskMap& map) {
-  // Only the states that occur: a healthy disk's line stays short.
-  std::string text = std::to_string(totalSectors(map)) + " sectors: ";
-  bool first = true;
-  for (size_t i = 0; i < kSectorStates; ++i) {
-    if (map.counts[i] == 0) continue;
-    text += (first ? "" : ", ") + std::to_string(map.counts[i]) + " " +
-            stateName(static_cast<SectorState>(i));
-    first = false;
-  }
-  return text + "; " + std::to_string(map.noDataSides) + " side(s) with no data";
-}
+// The states, a side with no data, and the corner mark of another head.
+constexpr size_t kLegendEntries = kSectorStates + 2;
 
 void drawLegend(SvgWriter& svg, const DiskMap& map, const Grid& g) {
   const double columnWidth = 220.0;
   const auto perRow = static_cast<size_t>(std::max(1.0, (g.width - kLeft) / columnWidth));
-  for (size_t i = 0; i <= kSectorStates; ++i) {
+  for (size_t i = 0; i < kLegendEntries; ++i) {
     const double x = kLeft + double(i % perRow) * columnWidth;
     const double y = g.legendTop + double(i / perRow) * kLegendRow;
+    const SvgExtras id = SvgExtras().withId("legend-" + std::to_string(i));
+    if (i == kSectorStates + 1) {
+      svg.rect(x, y, 14, 12, "#ffffff", id, "#555555");
+      svg.rect(x + 10, y, 4, 4, kOtherHeadColour);
+      svg.text(x + 20, y + 10, "ID names another head: " + std::to_string(otherHeads(map)), 12);
+      continue;
+    }
     const bool noData = i == kSectorStates;
     const std::string colour = noData ? kNoDataColour : stateColour(static_cast<SectorState>(i));
     const std::string label =
         noData ? "side with no data: " + std::to_string(map.noDataSides)
                : std::string(stateName(static_cast<SectorState>(i))) + ": " +
                      std::to_string(map.counts[i]);
-    svg.rect(x, y, 14, 12, colour, SvgExtras().withId("legend-" + std::to_string(i)), "#555555");
+    svg.rect(x, y, 14, 12, colour, id, "#555555");
     svg.text(x + 20, y + 10, label, 12);
   }
 }
 
 double heightOf(const Grid& g) {
-  const double legendRows = std::ceil(double(kSectorStates + 1) /
+  const double legendRows = std::ceil(double(kLegendEntries) /
                                       std::max(1.0, std::floor((g.width - kLeft) / 220.0)));
   return g.legendTop + legendRows * kLegendRow + 12.0;
 }
@@ -173,9 +199,13 @@ const char* stateColour(SectorState state) {
 std::string mapSvg(const std::string& imageName, const DiskMap& map) {
   const Grid g = layOut(map);
   SvgWriter svg(g.width, heightOf(g));
-  svg.text(8, 22, imageName + ": " + layoutLine(map), 15, "#000000",
+  // Built by appending: GCC 12 warns wrongly about "literal" + a temporary.
+  std::string title = imageName + ": ";
+  ((title += std::to_string(map.cylinders)) += " tracks x ") += std::to_string(map.sideCount);
+  svg.text(8, 22, title + " side(s)", 15, "#000000",
            SvgExtras().withId("title").withWeight("bold"));
-  svg.text(8, 42, countsLine(map), 11, "#000000", SvgExtras().withId("counts"));
+  svg.text(8, 42, formatsLine(map), 11, "#000000", SvgExtras().withId("formats"));
+  svg.text(8, 58, countsLine(map), 11, "#000000", SvgExtras().withId("counts"));
   for (uint32_t s = 0; s < map.sideCount; ++s) drawPanelFrame(svg, map, g, s);
   for (const SideMap& side : map.sides) drawSide(svg, map, g, side);
   drawLegend(svg, map, g);
@@ -186,12 +216,16 @@ std::string mapSvg(const std::string& imageName, const DiskMap& map) {
 
 namespace brantor_tools {
 
-bool writeDiskMap(const std::string& outPath, const std::string& imagePath,
-                  const UdiImage& image, SyncRule rule) {
+bool writeDiskMap(const std::string& outPath, const std::string& imagePath, const DiskMap& map) {
   const size_t slash = imagePath.find_last_of('/');
   const std::string name = slash == std::string::npos ? imagePath : imagePath.substr(slash + 1);
-  const std::string svg = mapSvg(name, mapDisk(image, rule));
+  const std::string svg = mapSvg(name, map);
   return writeFile(outPath, std::vector<uint8_t>(svg.begin(), svg.end()));
+}
+
+bool writeDiskMap(const std::string& outPath, const std::string& imagePath,
+                  const UdiImage& image, SyncRule rule) {
+  return writeDiskMap(outPath, imagePath, mapDisk(image, rule));
 }
 
 }  // namespace brantor_tools

@@ -9,19 +9,24 @@
 
 namespace brantor_tools {
 
-// Each sector's cell is a rect with the id "tTsSrR" (track, side, sector)
-// and a title naming its state; a side with no data is one rect "tTsS"
-// as tall as its panel.
+// Each sector's cell is a rect with the id "tTsSrR" (track, side, sector,
+// in decimal) and a title naming its state, and a corner mark "tTsSrRh"
+// when its ID names another head; a side with no data is one rect "tTsS"
+// as tall as its panel. Each row's label has the id "row-S-R", each side's
+// name "side-S".
 std::string mapSvg(const std::string& imageName, const DiskMap& map);
 
-// Maps the image, draws it and writes it to `outPath`, naming the image by
-// the last part of `imagePath`. Prints what went wrong.
+// Draws the map and writes it to `outPath`, naming the image by the last
+// part of `imagePath`. Prints what went wrong.
+bool writeDiskMap(const std::string& outPath, const std::string& imagePath, const DiskMap& map);
 bool writeDiskMap(const std::string& outPath, const std::string& imagePath,
                   const UdiImage& image, SyncRule rule);
 
 // The fill of each state, and of a side with no data.
 const char* stateColour(SectorState state);
 inline constexpr const char* kNoDataColour = "#212121";
+// The corner mark of a sector whose ID names another head than its side.
+inline constexpr const char* kOtherHeadColour = "#000000";
 
 }  // namespace brantor_tools
 

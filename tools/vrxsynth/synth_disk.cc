@@ -14,9 +14,12 @@ namespace {
 
 bool buildSide(const SynthOptions& options, const std::vector<uint8_t>& sectors,
                uint32_t track, uint32_t side, uint32_t revolution, TrackBytes& bytes) {
-  const auto plan = planTrackSide(options.layout, sectors, options.faults, options.dataSeed,
-                                  track, side, revolution);
-  return buildTrack(options.layout, plan, bytes);
+  const DiskFormats formats = diskFormats(options);
+  const auto plan = planTrackSide(formats, sectors, options.faults, options.dataSeed, track,
+                                  side, revolution);
+  Layout layout = options.layout;
+  layout.gap3 = formats.formatOf(track, side).gap3;
+  return buildTrack(layout, plan, bytes);
 }
 
 // The track's cells for each revolution. Revolutions that read alike share
@@ -49,6 +52,9 @@ bool synthesizeSide(const SynthOptions& options, const std::vector<uint8_t>& sec
   FluxStart start;
   start.cell = captureStartCell(options.startMode, options.startDegrees, bytes, noise);
   start.wowPhase = 2.0 * std::numbers::pi * noise.uniform();
+  // From a seed of its own, so that captures without warp stay as they were.
+  Prng warp(Prng::derive(options.seed, 0x7A000u + track * 2 + side));
+  start.warpPhase = 2.0 * std::numbers::pi * warp.uniform();
   VrxRecord record;
   record.sampleRate = options.flux.sampleRate;
   record.track = static_cast<uint8_t>(track);
@@ -63,13 +69,14 @@ bool synthesizeSide(const SynthOptions& options, const std::vector<uint8_t>& sec
 
 bool loadSectors(const SynthOptions& options, std::vector<uint8_t>& sectors) {
   if (options.imagePath.empty()) {
-    sectors = seededSectors(options.layout, options.dataSeed);
+    sectors = seededSectors(diskFormats(options), options.dataSeed);
     return true;
   }
   if (!readFile(options.imagePath, sectors)) return false;
-  if (sectors.size() == imageBytes(options.layout)) return true;
+  const size_t needed = diskFormats(options).imageBytes();
+  if (sectors.size() == needed) return true;
   std::cerr << "vrxsynth: " << options.imagePath << " holds " << sectors.size()
-            << " bytes; the layout needs " << imageBytes(options.layout) << "\n";
+            << " bytes; the layout needs " << needed << "\n";
   return false;
 }
 

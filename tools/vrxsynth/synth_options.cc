@@ -149,16 +149,77 @@ bool applyLayout(const Pending& p, SynthOptions& o) {
     }
   }
   o.flux.cellSeconds = cellSeconds(o.layout);
-  return checkFaults(o.layout, o.faults, o.flux.revolutions);
+  return true;
+}
+
+// Disks formatted otherwise than one layout throughout, and speeds that
+// change within the revolution.
+struct PendingShape {
+  std::vector<std::string> trackFormats;
+};
+
+bool readWarp(const std::string& v, FluxSettings& f) {
+  const size_t x = v.find('x');
+  double pct = 0.0;
+  if (!parsePercent("--warp", v.substr(0, x), pct) || !inRange("--warp", pct, 0.0, 50.0))
+    return false;
+  f.warp = pct / 100.0;
+  if (x == std::string::npos) return true;
+  uint64_t cycles = 0;
+  if (!parseCount("--warp", v.substr(x + 1), cycles) ||
+      !inRange("--warp cycles", static_cast<double>(cycles), 1, 1000))
+    return false;
+  f.warpCycles = static_cast<uint32_t>(cycles);
+  return true;
+}
+
+std::vector<OptionSpec> shapeSpecs(SynthOptions& o, PendingShape& p) {
+  return {
+      {"--track-format", "", true, [&p](const std::string& v) {
+         p.trackFormats.push_back(v);
+         return true;
+       }},
+      {"--side1-head", "", true, [&o](const std::string& v) {
+         uint64_t head = 0;
+         if (!parseCount("--side1-head", v, head) || !inRange("--side1-head", double(head), 0, 255))
+           return false;
+         o.side1Head = static_cast<uint8_t>(head);
+         return true;
+       }},
+      {"--warp", "", true, [&o](const std::string& v) { return readWarp(v, o.flux); }},
+  };
+}
+
+// After the layout, which the track formats are checked against; an
+// --interleave or --gap3 given holds for them too.
+bool applyShape(const PendingShape& shape, const Pending& p, SynthOptions& o) {
+  for (const std::string& text : shape.trackFormats) {
+    FormatRange range;
+    if (!parseFormatRange(text, o.layout, range)) return false;
+    if (p.interleave) range.format.interleave = static_cast<uint32_t>(*p.interleave);
+    if (p.gap3) range.format.gap3 = static_cast<uint32_t>(*p.gap3);
+    o.trackFormats.push_back(std::move(range));
+  }
+  if (o.side1Head && o.layout.sides < 2) {
+    std::cerr << "vrxsynth: --side1-head needs a layout of two sides\n";
+    return false;
+  }
+  return checkFaults(diskFormats(o), o.faults, o.flux.revolutions);
 }
 
 }  // namespace
 
+DiskFormats diskFormats(const SynthOptions& options) {
+  return DiskFormats{options.layout, options.trackFormats, options.side1Head};
+}
+
 ParseResult parseSynthOptions(int argc, char** argv, SynthOptions& out) {
   SynthOptions o;
   Pending p;
+  PendingShape shape;
   std::vector<OptionSpec> specs = diskSpecs(o, p);
   for (OptionSpec& spec : fluxSpecs(o)) specs.push_back(std::move(spec));
+  for (OptionSpec& spec : shapeSpecs(o, shape)) specs.push_back(std::move(spec));
   std::vector<std::string> operands;
   if (!scanCommandLine(argc, argv, specs, operands)) return ParseResult::kError;
   if (p.help) return ParseResult::kHelp;
@@ -171,7 +232,7 @@ ParseResult parseSynthOptions(int argc, char** argv, SynthOptions& out) {
     return ParseResult::kError;
   }
   o.dataSeed = p.dataSeed.value_or(o.seed);
-  if (!applyLayout(p, o)) return ParseResult::kError;
+  if (!applyLayout(p, o) || !applyShape(shape, p, o)) return ParseResult::kError;
   out = std::move(o);
   return ParseResult::kRun;
 }
@@ -201,6 +262,19 @@ void printSynthUsage() {
       "                           between the last sector and the first), any (anywhere,\n"
       "                           may cut a sector in two) or degrees from the index\n"
       "  --seed N                 seed of the start angles, wow phases and jitter (default 1)\n"
+      "\n"
+      "Mixed formats and speeds:\n"
+      "  --track-format TRACKS[:SIDE]:COUNTxSIZE[@FIRST][+...]\n"
+      "                           tracks formatted otherwise than --layout says, on both\n"
+      "                           sides or on SIDE; TRACKS is N or N-M, FIRST the first\n"
+      "                           sector number (default 1; 0x for hexadecimal); runs\n"
+      "                           joined by + share the track, e.g. 0-39:9x512@0xC1 or\n"
+      "                           0:5x1024+1x256@6; the last one given wins. The raw\n"
+      "                           image holds each side's runs in turn\n"
+      "  --side1-head N           the head number in side 1's IDs (default 1; 0 as some\n"
+      "                           TR-DOS disks have it)\n"
+      "  --warp PCT[xK]           peak speed variation K times a revolution (default K 2),\n"
+      "                           on top of the wow\n"
       "\n"
       "Faults (T:S:R is track:side:sector; each may be given several times):\n"
       "  --bad-id-crc T:S:R       --bad-data-crc T:S:R       --deleted T:S:R (F8 mark)\n"

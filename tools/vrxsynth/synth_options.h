@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "synth/capture_start.h"
 #include "synth/disk_plan.h"
 #include "synth/flux_synth.h"
+#include "synth/track_formats.h"
 #include "sectors/layout.h"
 
 namespace brantor_tools {
@@ -24,7 +26,13 @@ struct SynthOptions {
   std::string expectedPath; // where to write the sector data used
   std::string outputPath;
   Faults faults;
+  // Tracks formatted otherwise than --layout says, and side 1's head number.
+  std::vector<FormatRange> trackFormats;
+  std::optional<uint8_t> side1Head;
 };
+
+// The layout with the track formats and head numbers.
+DiskFormats diskFormats(const SynthOptions& options);
 
 enum class ParseResult { kRun, kHelp, kError };
 

@@ -1,0 +1,316 @@
+// The SCP reader against files built by hand as real writers make them,
+// and against hostile ones.
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/byte_order.h"
+#include "flux/scp_file.h"
+#include "flux_fixtures.h"
+#include "support/stream_capture.h"
+
+namespace brantor_tools {
+namespace {
+
+using tool_tests::buildScp;
+using tool_tests::ScpRevolution;
+using tool_tests::ScpSpec;
+using tool_tests::ScpTrack;
+using tool_tests::scpTrackOffset;
+using tool_tests::scpWords;
+
+// Intervals that differ from revolution to revolution and track to track,
+// one of them longer than a word holds.
+std::vector<uint32_t> intervalsOf(uint32_t entry, uint32_t revolution, uint32_t count) {
+  std::vector<uint32_t> out;
+  for (uint32_t i = 0; i < count; ++i) out.push_back(160 + (i * 37 + entry * 11 + revolution * 5) % 160);
+  out[count / 2] = 70000;
+  return out;
+}
+
+uint64_t sum(const std::vector<uint32_t>& v) { return std::accumulate(v.begin(), v.end(), uint64_t{0}); }
+
+// A track as a writer that waits for the index stores it: the first flux
+// counted from the index, each later index 20 ticks past the last flux of
+// its revolution, which the next revolution's first interval crosses.
+ScpTrack trackOf(uint32_t entry, uint32_t revolutions, std::vector<uint32_t>* all = nullptr,
+                 uint32_t resolution = 0) {
+  ScpTrack track{entry, {}};
+  for (uint32_t r = 0; r < revolutions; ++r) {
+    const std::vector<uint32_t> ticks = intervalsOf(entry, r, 40 + r);
+    // Index times count 25 ns, the words 25 ns * (resolution + 1).
+    const uint64_t period = sum(ticks) + (r == 0 ? 20 : 0);
+    track.revolutions.push_back(
+        {static_cast<uint32_t>(period * (resolution + 1)), scpWords(ticks)});
+    if (all) all->insert(all->end(), ticks.begin(), ticks.end());
+  }
+  return track;
+}
+
+std::vector<uint64_t> running(const std::vector<uint32_t>& intervals) {
+  std::vector<uint64_t> out;
+  uint64_t t = 0;
+  for (uint32_t i : intervals) out.push_back(t += i);
+  return out;
+}
+
+struct Opened {
+  bool ok = false;
+  std::string err;
+};
+
+Opened openScp(ScpFile& file, const std::vector<uint8_t>& bytes) {
+  StreamCapture err(std::cerr);
+  Opened o;
+  o.ok = file.openBytes(bytes, "disk.scp");
+  o.err = err.text();
+  return o;
+}
+
+TEST(ScpFile, ReadsAGreaseweazleFileRevolutionsBackToBack) {
+  for (uint32_t revolutions : {2u, 3u, 5u, 10u}) {
+    SCOPED_TRACE(revolutions);
+    ScpSpec spec;
+    spec.revolutions = static_cast<uint8_t>(revolutions);
+    std::vector<uint32_t> side0, side1;
+    spec.tracks = {trackOf(0, revolutions, &side0), trackOf(1, revolutions, &side1),
+                   trackOf(2, revolutions)};
+    ScpFile file;
+    const Opened o = openScp(file, buildScp(spec));
+    ASSERT_TRUE(o.ok) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(file.checksumMatches());
+    ASSERT_EQ(file.sides().size(), 3u);
+    EXPECT_EQ(file.sides()[1].cylinder, 0u);
+    EXPECT_EQ(file.sides()[1].head, 1u);
+    EXPECT_EQ(file.sides()[2].cylinder, 1u);
+    EXPECT_EQ(file.sides()[2].head, 0u);
+    FluxTimeline t;
+    ASSERT_TRUE(file.readSide(1, t));
+    EXPECT_EQ(t.cylinder, 0u);
+    EXPECT_EQ(t.head, 1u);
+    EXPECT_EQ(t.tickHz, 40e6L);
+    EXPECT_EQ(t.transitions, running(side1));
+    // An index at the start of each revolution and at the end of the last,
+    // where the index times put them.
+    ASSERT_EQ(t.indexes.size(), revolutions + 1);
+    uint64_t at = 0;
+    for (uint32_t r = 0; r <= revolutions; ++r) {
+      EXPECT_EQ(t.indexes[r], at) << "index " << r;
+      if (r < revolutions) at += spec.tracks[1].revolutions[r].indexTime;
+    }
+  }
+}
+
+TEST(ScpFile, HonoursTheResolution) {
+  ScpSpec spec;
+  spec.resolution = 1;  // 50 ns ticks
+  std::vector<uint32_t> intervals;
+  spec.tracks = {trackOf(0, 3, &intervals, 1)};
+  ScpFile file;
+  ASSERT_TRUE(openScp(file, buildScp(spec)).ok);
+  FluxTimeline t;
+  ASSERT_TRUE(file.readSide(0, t));
+  EXPECT_EQ(t.tickHz, 20e6L);
+  EXPECT_EQ(t.transitions, running(intervals));
+  // Index times stay in 25 ns units: half as many ticks of 50 ns.
+  EXPECT_EQ(t.indexes[1], spec.tracks[0].revolutions[0].indexTime / 2);
+}
+
+TEST(ScpFile, FindsTheSidesOfSingleSidedFiles) {
+  struct Case {
+    const char* what;
+    uint8_t heads;
+    std::vector<uint32_t> entries;
+    std::vector<std::pair<uint32_t, uint32_t>> sides;  // cylinder, head
+  };
+  const Case cases[] = {
+      {"side 0 at even entries", 1, {0, 2, 4}, {{0, 0}, {1, 0}, {2, 0}}},
+      {"side 1 at odd entries", 2, {1, 3}, {{0, 1}, {1, 1}}},
+      {"side 0 packed one per entry", 1, {0, 1, 2}, {{0, 0}, {1, 0}, {2, 0}}},
+      {"side 1 packed one per entry", 2, {0, 1}, {{0, 1}, {1, 1}}},
+      {"both sides", 0, {0, 1, 3}, {{0, 0}, {0, 1}, {1, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScpSpec spec;
+    spec.heads = c.heads;
+    for (uint32_t e : c.entries) spec.tracks.push_back(trackOf(e, 3));
+    ScpFile file;
+    ASSERT_TRUE(openScp(file, buildScp(spec)).ok);
+    ASSERT_EQ(file.sides().size(), c.sides.size());
+    for (size_t i = 0; i < c.sides.size(); ++i) {
+      EXPECT_EQ(file.sides()[i].cylinder, c.sides[i].first) << i;
+      EXPECT_EQ(file.sides()[i].head, c.sides[i].second) << i;
+      FluxTimeline t;
+      ASSERT_TRUE(file.readSide(i, t));
+      EXPECT_EQ(t.cylinder, c.sides[i].first);
+      EXPECT_EQ(t.head, c.sides[i].second);
+    }
+  }
+}
+
+TEST(ScpFile, ToleratesWhatRealFilesHold) {
+  // A timestamp after the tracks and no footer, as older files have; empty
+  // trailing revolutions, padded to the header's count; a track of empty
+  // revolutions only, left for an unformatted cylinder.
+  ScpSpec spec;
+  spec.revolutions = 5;
+  spec.flags = 0x03;
+  spec.footer = false;
+  spec.timestamp = true;
+  std::vector<uint32_t> intervals;
+  spec.tracks = {trackOf(0, 3, &intervals), ScpTrack{2, {}}, trackOf(4, 5)};
+  ScpFile file;
+  const Opened o = openScp(file, buildScp(spec));
+  ASSERT_TRUE(o.ok) << o.err;
+  ASSERT_EQ(file.sides().size(), 2u);
+  EXPECT_EQ(file.sides()[1].cylinder, 2u);
+  FluxTimeline t;
+  ASSERT_TRUE(file.readSide(0, t));
+  EXPECT_EQ(t.indexes.size(), 4u);
+  EXPECT_EQ(t.transitions, running(intervals));
+}
+
+TEST(ScpFile, WarnsOfABadChecksumAndReadsOn) {
+  ScpSpec spec;
+  spec.tracks = {trackOf(0, 3)};
+  std::vector<uint8_t> bytes = buildScp(spec);
+  writeLe32(&bytes[12], readLe32(&bytes[12]) + 1);
+  ScpFile file;
+  const Opened o = openScp(file, bytes);
+  ASSERT_TRUE(o.ok);
+  EXPECT_FALSE(file.checksumMatches());
+  EXPECT_NE(o.err.find("disk.scp: warning: checksum"), std::string::npos) << o.err;
+  FluxTimeline t;
+  EXPECT_TRUE(file.readSide(0, t));
+}
+
+TEST(ScpFile, StartsWithoutAnIndexWhenNotIndexCued) {
+  ScpSpec spec;
+  spec.flags = 0x22;
+  std::vector<uint32_t> intervals;
+  spec.tracks = {trackOf(0, 3, &intervals)};
+  ScpFile file;
+  ASSERT_TRUE(openScp(file, buildScp(spec)).ok);
+  FluxTimeline t;
+  ASSERT_TRUE(file.readSide(0, t));
+  // The first revolution is flux before the first index.
+  ASSERT_EQ(t.indexes.size(), 3u);
+  EXPECT_EQ(t.indexes[0], spec.tracks[0].revolutions[0].indexTime);
+}
+
+TEST(ScpFile, KeepsEachRevolutionsWordsItsOwnWhateverTheIndexTimes) {
+  // Index times that disagree with the flux: far too short, far too long.
+  for (uint32_t indexTime : {1u, 0x7FFFFFFFu}) {
+    SCOPED_TRACE(indexTime);
+    ScpSpec spec;
+    std::vector<uint32_t> intervals;
+    spec.tracks = {trackOf(0, 3, &intervals)};
+    const uint32_t lastTime = spec.tracks[0].revolutions[2].indexTime;
+    spec.tracks[0].revolutions[0].indexTime = indexTime;
+    spec.tracks[0].revolutions[1].indexTime = indexTime;
+    ScpFile file;
+    ASSERT_TRUE(openScp(file, buildScp(spec)).ok);
+    FluxTimeline t;
+    ASSERT_TRUE(file.readSide(0, t));
+    const std::vector<uint64_t> times = running(intervals);
+    ASSERT_EQ(t.indexes.size(), 4u);
+    size_t first = 0;
+    for (size_t r = 0; r < 3; ++r) {
+      if (r > 0) {
+        EXPECT_GT(t.indexes[r], times[first - 1]) << r;
+      }
+      EXPECT_LE(t.indexes[r], times[first]) << r;
+      first += 40 + r;  // as trackOf makes them
+    }
+    // The last revolution's own index time still counts from its start.
+    EXPECT_EQ(t.indexes[3], t.indexes[2] + lastTime);
+  }
+}
+
+// Hostile files: each is refused with a message, or has the side left out
+// with one, or reads into an ordered time line; never a crash or an
+// allocation the file does not hold.
+TEST(ScpFile, RefusesHostileFilesWithAMessage) {
+  ScpSpec good;
+  good.tracks = {trackOf(0, 3), trackOf(1, 3)};
+  const std::vector<uint8_t> base = buildScp(good);
+  const uint32_t track1 = scpTrackOffset(good, 1);
+  size_t words1 = 0;
+  for (const ScpRevolution& r : good.tracks[1].revolutions) words1 += r.words.size();
+  auto edited = [&](auto edit) {
+    std::vector<uint8_t> b = base;
+    edit(b);
+    return b;
+  };
+  auto at32 = [](size_t at, uint32_t v) { return [at, v](std::vector<uint8_t>& b) { writeLe32(&b[at], v); }; };
+  enum Outcome { kFileRefused, kSideRefused };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    Outcome outcome;
+    const char* message;
+    bool firstReads = true;  // the other side is still read
+  };
+  const Case cases[] = {
+      {"empty", {}, kFileRefused, "not an SCP file"},
+      {"no signature", edited([](auto& b) { b[0] = 'X'; }), kFileRefused, "not an SCP file"},
+      {"cut in the header", std::vector<uint8_t>(base.begin(), base.begin() + 10), kFileRefused,
+       "not an SCP file"},
+      {"cut in the table", std::vector<uint8_t>(base.begin(), base.begin() + 100), kFileRefused,
+       "cut short in its track table"},
+      {"extended mode", edited([](auto& b) { b[8] |= 0x40; }), kFileRefused, "extended-mode SCP"},
+      {"8-bit cells", edited([](auto& b) { b[9] = 8; }), kFileRefused, "flux words of 8 bits"},
+      {"heads 3", edited([](auto& b) { b[10] = 3; }), kFileRefused, "heads field 3"},
+      {"no revolutions", edited([](auto& b) { b[5] = 0; }), kFileRefused, "claims no revolutions"},
+      {"offset into the header", edited(at32(16 + 4, 8)), kFileRefused, "inside the file's header"},
+      {"cut in a track header", std::vector<uint8_t>(base.begin(), base.begin() + track1 + 10),
+       kSideRefused, "runs past the end of the file"},
+      {"cut in the flux", std::vector<uint8_t>(base.begin(), base.begin() + track1 + 60),
+       kSideRefused, "runs past the end of the file"},
+      {"offset past the end", edited(at32(16 + 4, 0xFFFFFF00)), kSideRefused,
+       "runs past the end of the file"},
+      {"no TRK", edited([&](auto& b) { b[track1] = 'X'; }), kSideRefused, "no \"TRK\""},
+      {"255 revolutions claimed", edited([](auto& b) { b[5] = 255; }), kSideRefused,
+       "runs past the end of the file", false},
+      {"overflowing length", edited(at32(track1 + 4 + 4, 0xFFFFFFFF)), kSideRefused,
+       "runs past the end of the file"},
+      {"overflowing offset", edited(at32(track1 + 4 + 8, 0xFFFFFFFF)), kSideRefused,
+       "runs past the end of the file"},
+      {"flux inside the track header", edited(at32(track1 + 4 + 12 + 8, 6)), kSideRefused,
+       "starts inside the track's header"},
+      {"all flux words zero",
+       edited([&](auto& b) { std::memset(&b[track1 + 4 + 36], 0, 2 * words1); }), kSideRefused,
+       "no flux transition in any revolution"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScpFile file;
+    const Opened o = openScp(file, c.bytes);
+    if (c.outcome == kFileRefused) {
+      EXPECT_FALSE(o.ok);
+      EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+      EXPECT_EQ(o.err.rfind("disk.scp: ", 0), 0u) << o.err;
+      continue;
+    }
+    ASSERT_TRUE(o.ok) << o.err;
+    ASSERT_EQ(file.sides().size(), 2u);
+    FluxTimeline t;
+    StreamCapture err(std::cerr);
+    if (c.firstReads) {
+      EXPECT_TRUE(file.readSide(0, t)) << "the good track is read";
+      EXPECT_EQ(t.indexes.size(), 4u);
+    }
+    EXPECT_FALSE(file.readSide(1, t));
+    EXPECT_NE(err.text().find(c.message), std::string::npos) << err.text();
+    EXPECT_NE(err.text().find("disk.scp: track entry 1 (cylinder 0 side 1): "),
+              std::string::npos) << err.text();
+  }
+}
+
+}  // namespace
+}  // namespace brantor_tools

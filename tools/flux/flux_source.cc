@@ -1,0 +1,75 @@
+#include "flux/flux_source.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <system_error>
+
+#include "flux/kryoflux_set.h"
+#include "flux/scp_file.h"
+
+namespace brantor_tools {
+namespace {
+
+bool namesKryoFlux(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return true;
+  FluxSide side;
+  return parseKryoFluxName(std::filesystem::path(path).filename().string(), side);
+}
+
+bool beginsScp(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  std::ifstream in(path, std::ios::binary);
+  char start[3] = {};
+  return in.read(start, 3) && start[0] == 'S' && start[1] == 'C' && start[2] == 'P';
+}
+
+}  // namespace
+
+bool checkTimelineSpan(const FluxTimeline& timeline, const std::string& where) {
+  if (!(timeline.tickHz > 0)) {
+    std::cerr << where << ": no clock to count the flux by\n";
+    return false;
+  }
+  uint64_t last = timeline.transitions.empty() ? 0 : timeline.transitions.back();
+  if (!timeline.indexes.empty()) last = std::max(last, timeline.indexes.back());
+  const long double seconds = last / timeline.tickHz;
+  if (seconds <= kLongestSideSeconds) return true;
+  std::cerr << where << ": the flux spans " << static_cast<double>(seconds)
+            << " s, longer than any capture of a track side\n";
+  return false;
+}
+
+FluxInputKind classifyFluxInputs(const std::vector<std::string>& paths) {
+  // Names first: a directory or a ".raw" name is never a file to open here.
+  if (paths.empty()) return FluxInputKind::kOther;
+  bool kryoFlux = false;
+  for (const std::string& path : paths) kryoFlux = kryoFlux || namesKryoFlux(path);
+  if (kryoFlux) return FluxInputKind::kKryoFlux;
+  if (paths.size() == 1 && beginsScp(paths.front())) return FluxInputKind::kScp;
+  return FluxInputKind::kOther;
+}
+
+std::unique_ptr<FluxSource> openFluxSource(const std::vector<std::string>& paths) {
+  switch (classifyFluxInputs(paths)) {
+    case FluxInputKind::kScp: {
+      auto scp = std::make_unique<ScpFile>();
+      if (!scp->open(paths.front())) return nullptr;
+      return scp;
+    }
+    case FluxInputKind::kKryoFlux: {
+      auto set = std::make_unique<KryoFluxSet>();
+      if (!set->open(paths)) return nullptr;
+      return set;
+    }
+    case FluxInputKind::kOther:
+      break;
+  }
+  std::cerr << paths.front() << ": neither an SCP file nor KryoFlux stream files\n";
+  return nullptr;
+}
+
+}  // namespace brantor_tools

@@ -1,0 +1,63 @@
+// A flux file, or a set of them, seen as the track sides it holds, read one
+// at a time so that a whole disk's flux never has to be in memory at once.
+#ifndef TOOLS_FLUX_FLUX_SOURCE_H_
+#define TOOLS_FLUX_FLUX_SOURCE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flux/flux_timeline.h"
+
+namespace brantor_tools {
+
+struct FluxSide {
+  uint32_t cylinder = 0;  // as the file numbers it
+  uint32_t head = 0;      // 0 or 1
+};
+
+class FluxSource {
+ public:
+  virtual ~FluxSource() = default;
+  // The track sides the input holds, by cylinder, head 0 first. A side
+  // listed here may still fail to read.
+  virtual const std::vector<FluxSide>& sides() const = 0;
+  // Reads side `index` of sides() into `out`. Prints "<file>: ..." and
+  // returns false when the side cannot be read; the caller leaves it out
+  // and may go on with the others. REQUIRES: index < sides().size().
+  virtual bool readSide(size_t index, FluxTimeline& out) const = 0;
+  // What the input is called in messages and reports.
+  virtual const std::string& name() const = 0;
+};
+
+// A track side is captured for some revolutions: 300 of them at 300 rpm
+// take a minute. A timeline that spans longer is damage, and would only
+// fill memory once put on a sample clock.
+constexpr long double kLongestSideSeconds = 60.0L;
+
+// Prints "<where>: ..." and returns false when the last transition or
+// index of `timeline` lies past kLongestSideSeconds, or its clock is not
+// positive.
+bool checkTimelineSpan(const FluxTimeline& timeline, const std::string& where);
+
+enum class FluxInputKind {
+  kOther,     // neither: a VRX capture, or no capture at all
+  kScp,       // one SCP file
+  kKryoFlux,  // KryoFlux stream files and/or directories of them
+};
+
+// Decides by what the paths name and, for one regular file, its first
+// bytes: a directory or a name ending in ".raw" is a KryoFlux set, a file
+// that begins "SCP" an SCP file. Reads at most three bytes; prints nothing.
+FluxInputKind classifyFluxInputs(const std::vector<std::string>& paths);
+
+// Opens what classifyFluxInputs calls kScp or kKryoFlux. Prints what is
+// wrong and returns null when the input cannot be used at all, or is
+// neither. REQUIRES: paths is not empty.
+std::unique_ptr<FluxSource> openFluxSource(const std::vector<std::string>& paths);
+
+}  // namespace brantor_tools
+
+#endif  // TOOLS_FLUX_FLUX_SOURCE_H_

@@ -1,0 +1,269 @@
+#include "flux/kryoflux_stream.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <string_view>
+
+#include "base/byte_order.h"
+#include "flux/flux_source.h"
+
+namespace brantor_tools {
+namespace {
+
+constexpr uint8_t kFlux2Last = 0x07;
+constexpr uint8_t kNop1 = 0x08, kNop2 = 0x09, kNop3 = 0x0A;
+constexpr uint8_t kOvl16 = 0x0B;
+constexpr uint8_t kFlux3 = 0x0C;
+constexpr uint8_t kOutOfBand = 0x0D;
+constexpr uint8_t kStreamInfo = 1, kIndex = 2, kStreamEnd = 3, kKfInfo = 4, kEof = 0x0D;
+constexpr uint64_t kOverflow = 0x10000;
+constexpr size_t kOutOfBandHeader = 1 + 1 + 2;  // 0x0D, type, size
+constexpr uint16_t kPositionBlockBytes = 4 + 4;        // StreamInfo, StreamEnd
+constexpr uint16_t kIndexBlockBytes = 4 + 4 + 4;       // position, samples, index clock
+// No board samples flux slower than MFM's microsecond cells need, nor
+// faster than a gigahertz.
+constexpr long double kLowestClockHz = 1e6L, kHighestClockHz = 1e9L;
+// The index clock divides the sample clock down.
+constexpr long double kLowestIndexClockHz = 1e3L;
+
+struct Block {
+  enum Kind { kFlux, kOverflowBlock, kNop, kOutOfBandBlock, kEnd, kCut } kind = kCut;
+  size_t bytes = 0;     // in the file
+  uint32_t value = 0;   // flux ticks
+  uint8_t type = 0;     // out-of-band type
+  size_t payload = 0;   // out-of-band: where its bytes start
+  uint16_t size = 0;    // out-of-band: its size field
+};
+
+// The block at `at`; kCut when it runs past the end of the file.
+Block blockAt(const std::vector<uint8_t>& s, size_t at) {
+  const size_t left = s.size() - at;
+  const uint8_t op = s[at];
+  Block b;
+  auto need = [&](size_t n) {
+    b.bytes = n;
+    if (left < n) b.kind = Block::kCut;
+    return left >= n;
+  };
+  if (op <= kFlux2Last) {
+    if (need(2)) b = {Block::kFlux, 2, uint32_t{op} << 8 | s[at + 1]};
+  } else if (op >= kNop1 && op <= kNop3) {
+    if (need(op - kNop1 + 1u)) b.kind = Block::kNop;
+  } else if (op == kOvl16) {
+    b = {Block::kOverflowBlock, 1};
+  } else if (op == kFlux3) {
+    if (need(3)) b = {Block::kFlux, 3, uint32_t{s[at + 1]} << 8 | s[at + 2]};
+  } else if (op == kOutOfBand) {
+    if (!need(kOutOfBandHeader)) return b;
+    b.type = s[at + 1];
+    b.size = readLe16(&s[at + 2]);
+    b.payload = at + kOutOfBandHeader;
+    if (b.type == kEof) return {Block::kEnd, left};
+    if (need(kOutOfBandHeader + b.size)) b.kind = Block::kOutOfBandBlock;
+  } else {
+    b = {Block::kFlux, 1, op};
+  }
+  return b;
+}
+
+struct IndexMark {
+  uint32_t position = 0;
+  uint32_t samples = 0;
+};
+
+// What the out-of-band blocks say, gathered in a first pass: the board
+// sends an index block when it can, which may be after flux that came
+// later than the index.
+struct StreamFacts {
+  std::vector<IndexMark> indexes;
+  uint64_t transitions = 0;
+  uint32_t endPosition = 0;
+  long double sampleHz = kKryoFluxSampleHz;
+  long double indexHz = kKryoFluxIndexHz;
+};
+
+class Reader {
+ public:
+  Reader(const std::vector<uint8_t>& s, const std::string& name) : s_(s), name_(name) {}
+
+  bool gatherFacts(StreamFacts& facts);
+  void placeFlux(const StreamFacts& facts, FluxTimeline& out) const;
+
+ private:
+  bool fail(const std::string& what) const {
+    std::cerr << name_ << ": " << what << "\n";
+    return false;
+  }
+  bool outOfBand(const Block& b, uint64_t position, bool& ended, StreamFacts& facts) const;
+  bool info(const Block& b, StreamFacts& facts) const;
+  bool clock(std::string_view name, std::string_view value, long double lowest,
+             long double& out) const;
+
+  const std::vector<uint8_t>& s_;
+  const std::string& name_;
+};
+
+bool Reader::gatherFacts(StreamFacts& facts) {
+  uint64_t position = 0;
+  bool ended = false;
+  for (size_t at = 0; at < s_.size();) {
+    const Block b = blockAt(s_, at);
+    if (b.kind == Block::kCut) return fail("damaged stream: cut short inside a block at byte " +
+                                           std::to_string(at));
+    if (b.kind == Block::kEnd) break;
+    if (b.kind == Block::kOutOfBandBlock) {
+      if (!outOfBand(b, position, ended, facts)) return false;
+    } else {
+      if (ended) return fail("damaged stream: flux after StreamEnd, at byte " + std::to_string(at));
+      position += b.bytes;
+      if (b.kind == Block::kFlux) ++facts.transitions;
+    }
+    at += b.bytes;
+  }
+  if (!ended) return fail("damaged stream: no StreamEnd block; the file is cut short");
+  facts.endPosition = static_cast<uint32_t>(position);
+  if (facts.indexes.empty())
+    return fail("no index pulse in the stream: no revolution to cut (no disk, or the drive's "
+                "index sensor)");
+  for (size_t i = 0; i < facts.indexes.size(); ++i) {
+    const uint32_t p = facts.indexes[i].position;
+    if (p > facts.endPosition)
+      return fail("damaged stream: index " + std::to_string(i + 1) + " at stream position " +
+                  std::to_string(p) + ", past the stream's end at " +
+                  std::to_string(facts.endPosition));
+    if (i > 0 && p <= facts.indexes[i - 1].position)
+      return fail("damaged stream: index " + std::to_string(i + 1) + " at stream position " +
+                  std::to_string(p) + ", not after the one before it at " +
+                  std::to_string(facts.indexes[i - 1].position));
+  }
+  if (facts.transitions == 0) return fail("no flux transition in the stream");
+  return true;
+}
+
+bool Reader::outOfBand(const Block& b, uint64_t position, bool& ended,
+                       StreamFacts& facts) const {
+  const uint8_t* p = &s_[b.payload];
+  auto tooShort = [&](const char* what, uint16_t bytes) {
+    return fail("damaged stream: " + std::string(what) + " block of " + std::to_string(b.size) +
+                " bytes; " + std::to_string(bytes) + " expected");
+  };
+  switch (b.type) {
+    case kStreamInfo:
+    case kStreamEnd: {
+      const char* what = b.type == kStreamInfo ? "StreamInfo" : "StreamEnd";
+      if (b.size < kPositionBlockBytes) return tooShort(what, kPositionBlockBytes);
+      if (readLe32(p) != position)
+        return fail("damaged stream: " + std::string(what) + " says stream position " +
+                    std::to_string(readLe32(p)) + " where the flux reached " +
+                    std::to_string(position) + "; bytes were lost in transfer");
+      if (b.type == kStreamEnd) {
+        const uint32_t result = readLe32(p + 4);
+        if (result != 0)
+          return fail("damaged stream: StreamEnd reports error " + std::to_string(result) +
+                      (result == 1 ? " (the board's buffer overflowed)"
+                       : result == 2 ? " (no index signal)"
+                                     : ""));
+        ended = true;
+      }
+      return true;
+    }
+    case kIndex:
+      if (b.size < kIndexBlockBytes) return tooShort("Index", kIndexBlockBytes);
+      facts.indexes.push_back({readLe32(p), readLe32(p + 4)});
+      return true;
+    case kKfInfo:
+      return info(b, facts);
+    default:  // blocks of later boards: their size says how far to skip
+      return true;
+  }
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool Reader::info(const Block& b, StreamFacts& facts) const {
+  std::string_view text(reinterpret_cast<const char*>(&s_[b.payload]), b.size);
+  text = text.substr(0, text.find('\0'));
+  while (!text.empty()) {
+    const size_t comma = text.find(',');
+    const std::string_view pair = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    const size_t equals = pair.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view key = trimmed(pair.substr(0, equals));
+    const std::string_view value = trimmed(pair.substr(equals + 1));
+    if (key == "sck" && !clock("sck", value, kLowestClockHz, facts.sampleHz)) return false;
+    if (key == "ick" && !clock("ick", value, kLowestIndexClockHz, facts.indexHz)) return false;
+  }
+  return true;
+}
+
+bool Reader::clock(std::string_view key, std::string_view value, long double lowest,
+                   long double& out) const {
+  double hz = 0.0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), hz);
+  if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(hz) ||
+      hz < lowest || hz > kHighestClockHz)
+    return fail("KFInfo gives " + std::string(key) + "=" + std::string(value) +
+                ", not a clock a board runs at");
+  out = hz;
+  return true;
+}
+
+// Each index goes at the time the stream had reached at its position, plus
+// its sample count; kept after the transition before it and no later than
+// the first transition at or after its position, and never before the
+// index before it.
+void Reader::placeFlux(const StreamFacts& facts, FluxTimeline& out) const {
+  out.transitions.clear();
+  out.indexes.clear();
+  out.transitions.reserve(facts.transitions);
+  uint64_t clock = 0, position = 0;
+  size_t nextIndex = 0;
+  std::vector<uint64_t> pending;  // wanted times of indexes waiting for the next transition
+  auto place = [&](uint64_t wanted, uint64_t highest) {
+    const uint64_t lowest = out.transitions.empty() ? 0 : out.transitions.back() + 1;
+    uint64_t at = std::min(std::max(wanted, lowest), highest);
+    if (!out.indexes.empty()) at = std::max(at, out.indexes.back());
+    out.indexes.push_back(at);
+  };
+  for (size_t at = 0; at < s_.size();) {
+    const Block b = blockAt(s_, at);
+    if (b.kind == Block::kEnd || b.kind == Block::kCut) break;
+    at += b.bytes;
+    if (b.kind == Block::kOutOfBandBlock) continue;
+    while (nextIndex < facts.indexes.size() && facts.indexes[nextIndex].position <= position)
+      pending.push_back(clock + facts.indexes[nextIndex++].samples);
+    position += b.bytes;
+    if (b.kind == Block::kOverflowBlock) clock += kOverflow;
+    if (b.kind != Block::kFlux) continue;
+    clock += b.value;
+    for (uint64_t wanted : pending) place(wanted, clock);
+    pending.clear();
+    out.transitions.push_back(clock);
+  }
+  // Indexes at the stream's end: the last ends the last revolution. Their
+  // sample count reaches at most one counter round past the stream.
+  while (nextIndex < facts.indexes.size())
+    pending.push_back(clock + std::min<uint64_t>(facts.indexes[nextIndex++].samples, kOverflow));
+  for (uint64_t wanted : pending) place(wanted, UINT64_MAX);
+}
+
+}  // namespace
+
+bool decodeKryoFluxStream(const std::vector<uint8_t>& bytes, const std::string& name,
+                          FluxTimeline& out) {
+  Reader reader(bytes, name);
+  StreamFacts facts;
+  if (!reader.gatherFacts(facts)) return false;
+  out.tickHz = facts.sampleHz;
+  reader.placeFlux(facts, out);
+  return checkTimelineSpan(out, name);
+}
+
+}  // namespace brantor_tools

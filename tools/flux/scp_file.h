@@ -1,0 +1,84 @@
+// SCP flux files. A 16-byte header ("SCP", version, disk type, revolutions,
+// first and last track, flags, cell width, heads, resolution, and a 32-bit
+// sum of every byte from 0x10 to the end), then 168 track offsets counted
+// from the file's start (0: no track; entry n is cylinder n >> 1, head
+// n & 1). Each track begins "TRK" and its entry number, then for each
+// revolution its index time (25 ns units), its length in flux words and the
+// offset of its words from the track header. Flux words are big-endian and
+// 16 bits; a word of 0 adds 65536 ticks to the next one. A tick is 25 ns
+// times (resolution + 1). Every other number is little-endian.
+#ifndef TOOLS_FLUX_SCP_FILE_H_
+#define TOOLS_FLUX_SCP_FILE_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "flux/bounded_file.h"
+#include "flux/flux_source.h"
+
+namespace brantor_tools {
+
+// Track offsets are 32-bit counts from the file's start, so no writer puts
+// a track past 4 GiB; a larger file is not an SCP capture.
+constexpr uint64_t kMaxScpFileBytes = uint64_t{1} << 32;
+
+class ScpFile : public FluxSource {
+ public:
+  // Reads the header and the track table of `path` and sums the file for
+  // its checksum (a mismatch is only a warning). Prints what is wrong and
+  // returns false when the file cannot be read as SCP at all: not a file,
+  // too large, no signature, cut short in its table, extended mode, a cell
+  // width other than 16 bits, or no revolutions.
+  bool open(const std::string& path);
+  // The same for bytes in memory, called `name` in messages.
+  bool openBytes(std::vector<uint8_t> bytes, const std::string& name);
+
+  const std::vector<FluxSide>& sides() const override { return sides_; }
+  // Revolutions go back to back on one time line. Prints what is wrong and
+  // returns false when the track's header or flux lies outside the file,
+  // starts inside the header, claims more words than a track side holds,
+  // or holds no transition.
+  bool readSide(size_t index, FluxTimeline& out) const override;
+  const std::string& name() const override { return file_.name(); }
+
+  // What the header says, for reports.
+  uint8_t revolutions() const { return revolutions_; }
+  uint8_t heads() const { return heads_; }
+  long double tickHz() const { return tickHz_; }
+  bool checksumMatches() const { return checksumMatches_; }
+
+ private:
+  bool readHeader();
+  bool listTracks();
+  bool checkChecksum(uint32_t stated);
+  struct Revolution {
+    uint32_t indexTime = 0;   // 25 ns units
+    uint32_t words = 0;
+    uint32_t dataOffset = 0;  // from the track header
+  };
+  std::string readRevolutions(uint32_t entry, std::vector<Revolution>& out,
+                              uint8_t& number) const;
+  void mapSides();
+  bool readFlux(uint32_t entry, const std::vector<Revolution>& revolutions,
+                const std::string& where, std::vector<uint64_t>& transitions,
+                std::vector<size_t>& starts) const;
+  void placeIndexes(const std::vector<Revolution>& revolutions,
+                    const std::vector<size_t>& starts, FluxTimeline& out) const;
+
+  BoundedFile file_;
+  uint8_t revolutions_ = 0;
+  uint8_t heads_ = 0;
+  uint8_t resolution_ = 0;
+  bool indexCued_ = true;
+  long double tickHz_ = 0.0L;
+  bool checksumMatches_ = true;
+  uint32_t tableEntries_ = 0;
+  std::vector<uint32_t> offsets_;  // the track table, as far as it reaches
+  std::vector<FluxSide> sides_;
+  std::vector<uint32_t> entryOfSide_;  // table entry of each of sides_
+};
+
+}  // namespace brantor_tools
+
+#endif  // TOOLS_FLUX_SCP_FILE_H_
