@@ -74,19 +74,21 @@ const Damage kDamage[] = {
      {"flux2img: 108 sector(s): 108 good, 0 recovered, 0 bad, 0 missing, 0 in conflict; IMG of "
       "6 x 2 x 9 x 512 from sector 1 written to"}},
     {"DataBadInEveryRevolution", "--layout 6x2x9x512 --revs 3 --bad-data-crc 1:0:2", "out.img", 1,
-     {"track 1 side 0 sector 2: data CRC error in every read, kept as read",
+     {"track 1 side 0 sector 2: data CRC error, kept as read\n",
       "108 sector(s): 107 good, 0 recovered, 1 bad, 0 missing"}},
     // The neighbours hold sector 4: an EDSK, which holds what each side
     // holds, still counts it missing.
     {"MissingWhereTheNeighboursHaveIt", "--layout 6x2x9x512 --revs 3 --missing 3:0:4", "out.dsk",
      1,
-     {"track 3 side 0 sector 4: not found in any read, though the tracks beside it hold it",
+     {"track 3 side 0 sector 4: not found, left out\n",
       "108 sector(s): 107 good, 0 recovered, 0 bad, 1 missing"}},
     {"MissingFromTheImage", "--layout 6x2x9x512 --revs 3 --missing 3:0:4", "out.img", 1,
-     {"track 3 side 0 sector 4: not found in any read, though the tracks beside it hold it"}},
+     {"track 3 side 0 sector 4: not found, filled with 00\n"}},
     {"IdNeverRead", "--layout 6x2x9x512 --revs 3 --bad-id-crc 0:1:9", "out.dsk", 1,
      {"track 0 side 1: 1 sector(s) whose ID record failed its CRC in every read"}},
-    {"ExtraSectorIsNoFault", "--layout 4x2x9x512 --revs 2 --extra 2:1:10", "out.dsk", 0, {}},
+    // Its neighbours lack it, so neither they nor it count a sector missing.
+    {"ExtraSectorIsNoFault", "--layout 5x2x9x512 --revs 2 --extra 2:1:10", "out.dsk", 0,
+     {"91 sector(s): 91 good, 0 recovered, 0 bad, 0 missing, 0 in conflict; EDSK"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Disks, ExitStatus, ::testing::ValuesIn(kDamage),
@@ -176,9 +178,15 @@ TEST(Flux2ImgCli, TracksSideAndDoubleStepChooseWhatTheImageHolds) {
   }
   EXPECT_EQ(bytesOf(dir.path("part.img")), expected);
 
-  // Cylinders 0, 2, 4, 6, 8 as tracks 0 to 4.
+  // Cylinders 0, 2, 4, 6, 8 as tracks 0 to 4. Their IDs name the
+  // cylinders, which a disk written in a 40-track drive would not: the
+  // report says so.
   r = flux2img({"-o", dir.path("step.img"), "--double-step", dir.path("disk.vrx")});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ASSERT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("90 good, 0 recovered, 0 bad, 0 missing, 0 in conflict, 72 held in "
+                       "another track's place"),
+            std::string::npos)
+      << r.out;
   expected.clear();
   for (uint32_t t = 0; t < 10; t += 2)
     for (uint32_t side = 0; side < 2; ++side) {

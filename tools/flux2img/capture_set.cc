@@ -5,6 +5,9 @@
 #include <string>
 
 #include "cli/settings.h"
+#include "flux/kryoflux_set.h"
+#include "flux/flux_source.h"
+#include "flux/sampled_timeline.h"
 #include "input/vrx_loader.h"
 
 namespace brantor_tools {
@@ -50,16 +53,72 @@ bool readableFile(const std::string& path) {
   return true;
 }
 
+bool isStreamFile(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  FluxSide side;
+  return parseKryoFluxName(name, side) && !std::filesystem::is_directory(path);
+}
+
+// The captures the paths name: a KryoFlux stream file goes with the stream
+// files right after it, as one set; a directory is a set of its own.
+std::vector<std::vector<std::string>> groupCaptures(const std::vector<std::string>& paths) {
+  std::vector<std::vector<std::string>> captures;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    std::vector<std::string> capture = {paths[i]};
+    if (isStreamFile(paths[i]))
+      while (i + 1 < paths.size() && isStreamFile(paths[i + 1])) capture.push_back(paths[++i]);
+    captures.push_back(std::move(capture));
+  }
+  return captures;
+}
+
+// A side of an SCP file or KryoFlux set, on the sample clock of a VRX record
+// as flux2vrx would write it, so that the decoder reads it as it reads a VRX
+// capture. A side that cannot be read is left out with the reader's message.
+bool loadFluxFile(const std::vector<std::string>& paths, const Settings& settings,
+                  TrackTable& table) {
+  const std::unique_ptr<FluxSource> source = openFluxSource(paths);
+  if (!source) return false;
+  for (size_t i = 0; i < source->sides().size(); ++i) {
+    const FluxSide& side = source->sides()[i];
+    if (side.cylinder > 255 || side.head > 1) continue;
+    const auto cylinder = static_cast<uint8_t>(side.cylinder);
+    const auto head = static_cast<uint8_t>(side.head);
+    if (settings.trackSelection[trackSlot(cylinder, head)] == 0) continue;
+    FluxTimeline timeline;
+    if (!source->readSide(i, timeline) || !checkTimelineSpan(timeline, source->name())) continue;
+    VrxRecord record = sampleTimeline(timeline, kDefaultVrxRate);
+    auto flux = std::make_unique<FluxTrack>();
+    flux->sampleRate = record.sampleRate;
+    flux->intervals = FluxIntervals(std::move(record.flux.intervals));
+    flux->revolutionLengths = std::move(record.flux.revolutionLengths);
+    flux->tailLength = record.flux.tailLength;
+    table.place(cylinder, head, std::move(flux));
+  }
+  return true;
+}
+
+bool loadCapture(const std::vector<std::string>& paths, const Settings& settings,
+                 TrackTable& table) {
+  if (classifyFluxInputs(paths) != FluxInputKind::kOther) {
+    return loadFluxFile(paths, settings, table) ||
+           fail(paths.front() + ": not a capture it can read");
+  }
+  const std::string& path = paths.front();
+  if (!readableFile(path)) return false;
+  VRX_Loader loader;
+  if (!loader.loadFile(path, settings, table))
+    return fail(path + ": not a capture it can read (a VRX or SCP file or a KryoFlux set, whole)");
+  return true;
+}
+
 }  // namespace
 
 bool CaptureSet::load(const Flux2ImgOptions& options) {
   const Settings settings = selection(options);
-  for (const std::string& path : options.capturePaths) {
-    if (!readableFile(path)) return false;
+  for (const std::vector<std::string>& capture : groupCaptures(options.capturePaths)) {
     auto table = std::make_unique<TrackTable>();
-    VRX_Loader loader;
-    if (!loader.loadFile(path, settings, *table))
-      return fail(path + ": not a capture it can read (a VRX file, whole)");
+    if (!loadCapture(capture, settings, *table)) return false;
     tables_.push_back(std::move(table));
   }
   for (uint32_t cylinder = 0; cylinder < 256; ++cylinder) {

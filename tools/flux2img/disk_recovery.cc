@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
+
+#include "sectors/sector_tally.h"
 
 namespace brantor_tools {
 namespace {
@@ -16,11 +19,11 @@ constexpr double kSameWindow = 0.01;
 
 using KeySet = std::set<SectorKey>;
 
-SectorKey keyOf(const SectorRead& s) { return {s.sector, s.sizeCode}; }
+SectorKey keyOf(const SectorRead& s) { return SectorKey{s.sector, s.sizeCode}; }
 
 KeySet keysRead(const SideOutcome& side) {
   KeySet keys;
-  for (const SectorRead& s : side.merge.sectors) keys.insert(keyOf(s));
+  for (const SectorRead& s : side.merge.side.sectors) keys.insert(keyOf(s));
   return keys;
 }
 
@@ -31,8 +34,9 @@ bool shareAny(const KeySet& a, const KeySet& b) {
 class SideReader {
  public:
   SideReader(const SideFlux& flux, SideOutcome& outcome, const RecoveryOptions& options,
-             size_t& decodes)
-      : flux_(flux), outcome_(outcome), options_(options), decodes_(decodes) {}
+             bool severalCaptures, size_t& decodes)
+      : flux_(flux), outcome_(outcome), options_(options), several_(severalCaptures),
+        decodes_(decodes) {}
 
   void tryAttempt(const Attempt& attempt) {
     const FluxTrack& read = *flux_.reads[attempt.read];
@@ -40,23 +44,25 @@ class SideReader {
     AttemptResult result = decodeAttempt(read, attempt, options_.keepBytes);
     ++decodes_;
     if (!result.decoded) return;
-    const auto input = static_cast<uint32_t>(outcome_.attempts.size());
+    const bool first = outcome_.attempts.empty();
     outcome_.attempts.push_back(attempt);
     outcome_.mostIdRecords = std::max(outcome_.mostIdRecords, result.idRecords);
-    if (options_.keepBytes && (input == 0 || result.good > outcome_.bytesGood)) {
+    if (options_.keepBytes && (first || result.good > outcome_.bytesGood)) {
       outcome_.bytes = std::move(result.bytes);
       outcome_.marks = std::move(result.marks);
       outcome_.bytesGood = result.good;
     }
-    mergeSideRead(outcome_.merge, std::move(result.sectors), input);
+    mergeSideRead(outcome_.merge, result.read, describeAttempt(attempt, several_));
   }
 
   // Whether some sector the side's reads or its neighbours show is not good.
   bool lacksSome(const KeySet& sought) const {
-    const SideMerge& m = outcome_.merge;
-    if (m.goodCount() < m.sectors.size() || outcome_.mostIdRecords > m.sectors.size()) return true;
+    const std::vector<SectorRead>& m = outcome_.merge.side.sectors;
+    const bool allGood =
+        std::all_of(m.begin(), m.end(), [](const SectorRead& s) { return s.good(); });
+    if (!allGood || outcome_.mostIdRecords > m.size()) return true;
     for (const SectorKey& key : sought) {
-      const bool found = std::any_of(m.sectors.begin(), m.sectors.end(),
+      const bool found = std::any_of(m.begin(), m.end(),
                                      [&key](const SectorRead& s) { return keyOf(s) == key; });
       if (!found) return true;
     }
@@ -65,14 +71,15 @@ class SideReader {
 
   // The other revolutions at `window`, then the first one too when the
   // window is not the recommended one. Stops when nothing is lacking.
-  bool tryRevolutions(float window, bool otherWindow, const KeySet& sought) {
+  bool tryRevolutions(float window, bool otherWindow, bool pll, const KeySet& sought) {
     for (uint32_t r = 0; r < flux_.reads.size(); ++r) {
       const size_t revolutions =
           std::min<size_t>(flux_.reads[r]->revolutionLengths.size(), options_.revolutions);
       for (size_t rev = 1; rev <= revolutions; ++rev) {
-        if (!otherWindow && r == 0 && rev == 1) continue;  // the first read
+        if (!otherWindow && !pll && r == 0 && rev == 1) continue;  // the first read
         if (!lacksSome(sought)) return true;
-        tryAttempt(Attempt{r, flux_.captures[r], static_cast<uint8_t>(rev), window, otherWindow});
+        tryAttempt(
+            Attempt{r, flux_.captures[r], static_cast<uint8_t>(rev), window, otherWindow, pll});
       }
     }
     return !lacksSome(sought);
@@ -82,15 +89,17 @@ class SideReader {
   const SideFlux& flux_;
   SideOutcome& outcome_;
   const RecoveryOptions& options_;
+  bool several_;
   size_t& decodes_;
 };
 
-// What the neighbours of a side show. A neighbour counts when it shares a
-// sector with the side, so a track of another format lends nothing; a side
-// that read nothing counts neighbours on both sides that share a format.
-// `sought` takes what any counted neighbour shows, `agreed` what all show.
-void neighbourKeys(const KeySet& own, const KeySet& before, const KeySet& after, KeySet& sought,
-                   KeySet& agreed) {
+// What the neighbours of a side show, to look for on it. A neighbour counts
+// when it shares a sector with the side, so a track of another format lends
+// nothing; a side that read nothing counts neighbours on both sides that
+// share a format. Any counted neighbour's sector is looked for: a sector
+// lost on two tracks side by side is still found. (Whether a sector never
+// found is reported missing is judged apart, by what all neighbours show.)
+void neighbourKeys(const KeySet& own, const KeySet& before, const KeySet& after, KeySet& sought) {
   std::vector<const KeySet*> counted;
   if (own.empty()) {
     if (!before.empty() && !after.empty() && shareAny(before, after)) counted = {&before, &after};
@@ -99,11 +108,6 @@ void neighbourKeys(const KeySet& own, const KeySet& before, const KeySet& after,
     if (shareAny(own, after)) counted.push_back(&after);
   }
   for (const KeySet* keys : counted) sought.insert(keys->begin(), keys->end());
-  for (const SectorKey& k : sought)
-    if (std::all_of(counted.begin(), counted.end(),
-                    [&k](const KeySet* keys) { return keys->count(k) != 0; }) &&
-        own.count(k) == 0)
-      agreed.insert(k);
 }
 
 }  // namespace
@@ -132,12 +136,12 @@ DiskOutcome recoverDisk(const std::vector<SideFlux>& sides, const WindowAdvice& 
   DiskOutcome disk;
   disk.sides.resize(sides.size());
   std::map<std::pair<uint32_t, uint32_t>, size_t> where;
+  for (const SideFlux& side : sides) disk.severalCaptures |= side.reads.size() > 1;
   for (size_t i = 0; i < sides.size(); ++i) {
-    disk.severalCaptures |= sides[i].reads.size() > 1;
     disk.sides[i].track = sides[i].track;
     disk.sides[i].side = sides[i].side;
     where[{sides[i].track, sides[i].side}] = i;
-    SideReader(sides[i], disk.sides[i], options, disk.decodes)
+    SideReader(sides[i], disk.sides[i], options, disk.severalCaptures, disk.decodes)
         .tryAttempt(Attempt{0, sides[i].captures[0], 1, advice.window, false});
   }
   std::vector<KeySet> firstKeys;
@@ -158,20 +162,17 @@ DiskOutcome recoverDisk(const std::vector<SideFlux>& sides, const WindowAdvice& 
     if (before == nullptr && after != nullptr) before = keysAt(t + 2, s);
     if (after == nullptr && before != nullptr && t > 1) after = keysAt(t - 2, s);
     KeySet sought = firstKeys[i];
-    neighbourKeys(firstKeys[i], before ? *before : none, after ? *after : none, sought,
-                  outcome.expectedFromNeighbours);
-    SideReader reader(sides[i], outcome, options, disk.decodes);
+    neighbourKeys(firstKeys[i], before ? *before : none, after ? *after : none, sought);
+    SideReader reader(sides[i], outcome, options, disk.severalCaptures, disk.decodes);
     if (!reader.lacksSome(sought)) continue;
-    if (reader.tryRevolutions(advice.window, false, sought)) continue;
+    if (reader.tryRevolutions(advice.window, false, false, sought)) continue;
     const double cell = i < advice.sideCells.size() ? advice.sideCells[i] : 0.0;
+    bool whole = false;
     for (float w : otherWindows(advice.window, cell, advice.fromPeaks ? advice.usualWindow : 0.0f))
-      if (reader.tryRevolutions(w, true, sought)) break;
-  }
-  // A sector the neighbours agree on stays expected only while no read found it.
-  for (SideOutcome& side : disk.sides) {
-    const KeySet found = keysRead(side);
-    for (auto it = side.expectedFromNeighbours.begin(); it != side.expectedFromNeighbours.end();)
-      it = found.count(*it) ? side.expectedFromNeighbours.erase(it) : std::next(it);
+      if ((whole = reader.tryRevolutions(w, true, false, sought))) break;
+    // The clock starts from the side's own cell where its peaks show one.
+    const float start = cell > 0.0 ? static_cast<float>(cell) : advice.window;
+    if (!whole && options.pll) reader.tryRevolutions(start, false, true, sought);
   }
   return disk;
 }

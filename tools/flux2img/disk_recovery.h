@@ -1,36 +1,30 @@
 // Reading every track side of a disk as well as its flux allows: each side
 // first from revolution 1 at the recommended window, then, while a sector
-// it or its neighbours show is not good, from the other revolutions and at
-// other windows, merging the reads sector by sector.
+// it or its neighbours show is not good, from the other revolutions, at
+// other windows, and with the phase-locked clock, merging the reads sector
+// by sector.
 #ifndef TOOLS_FLUX2IMG_DISK_RECOVERY_H_
 #define TOOLS_FLUX2IMG_DISK_RECOVERY_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
-#include <utility>
 #include <vector>
 
 #include "flux2img/capture_set.h"
 #include "flux2img/side_attempt.h"
-#include "flux2img/side_merge.h"
 #include "flux2img/window_advice.h"
+#include "sectors/side_merge.h"
 
 namespace brantor_tools {
-
-// A sector as a track's format names it: its number and size code.
-using SectorKey = std::pair<uint8_t, uint8_t>;
 
 struct SideOutcome {
   uint32_t track = 0;
   uint32_t side = 0;
-  std::vector<Attempt> attempts;  // in the order tried; attempt i is input i of the merge
+  std::vector<Attempt> attempts;  // in the order tried; attempt i is read i of the merge
   SideMerge merge;
   // The most ID records one read found, whatever their CRC: the side holds
   // at least that many sectors.
   uint32_t mostIdRecords = 0;
-  // Sectors the neighbouring tracks agree on that no read of this side found.
-  std::set<SectorKey> expectedFromNeighbours;
   // For a UDI image: the bytes of the read with the most good sectors.
   std::vector<uint8_t> bytes;
   std::vector<uint16_t> marks;
@@ -40,6 +34,7 @@ struct SideOutcome {
 struct RecoveryOptions {
   uint32_t revolutions = 255;  // the most revolutions of a capture tried
   bool keepBytes = false;      // keep track bytes for a UDI image
+  bool pll = true;             // try the phase-locked clock last
 };
 
 struct DiskOutcome {

@@ -10,6 +10,8 @@
 #include "flux2img/disk_recovery.h"
 #include "flux2img/recovered_disk.h"
 #include "flux2img/window_advice.h"
+#include "sectors/disk_merge.h"
+#include "sectors/disk_tally.h"
 #include "sectors/edsk_image.h"
 #include "sectors/raw_sectors.h"
 #include "sectors/sector_geometry.h"
@@ -45,15 +47,16 @@ bool anySector(const DiskRead& disk) {
   return false;
 }
 
-std::vector<uint8_t> udiImage(const DiskOutcome& outcome, const DiskRead& disk,
+std::vector<uint8_t> udiImage(const DiskOutcome& outcome, const DiskMerge& merged,
                               std::ostream& report) {
-  std::vector<UdiTrack> tracks(size_t{disk.cylinders} * disk.sides);
+  const uint32_t sides = merged.sides;
+  std::vector<UdiTrack> tracks(size_t{merged.cylinders} * sides);
   for (size_t i = 0; i < tracks.size(); ++i) {
-    tracks[i].cylinder = static_cast<uint8_t>(i / disk.sides);
-    tracks[i].side = static_cast<uint8_t>(i % disk.sides);
+    tracks[i].cylinder = static_cast<uint8_t>(i / sides);
+    tracks[i].side = static_cast<uint8_t>(i % sides);
   }
   for (const SideOutcome& s : outcome.sides) {
-    UdiTrack& t = tracks[size_t{s.track} * disk.sides + (disk.sides == 2 ? s.side : 0)];
+    UdiTrack& t = tracks[size_t{s.track} * sides + (sides == 2 ? s.side : 0)];
     if (s.bytes.size() > kMostUdiTrackBytes) {
       report << "track " << s.track << " side " << s.side << ": decodes to " << s.bytes.size()
              << " bytes, more than a UDI track holds; left empty\n";
@@ -64,49 +67,68 @@ std::vector<uint8_t> udiImage(const DiskOutcome& outcome, const DiskRead& disk,
     for (uint16_t mark : s.marks)
       if (mark < t.sync.size()) t.sync[mark] = 1;
   }
-  return encodeUdi(tracks, disk.sides == 2, UdiChecksum::kBrantor);
+  return encodeUdi(tracks, sides == 2, UdiChecksum::kBrantor);
 }
 
 struct Written {
   std::vector<uint8_t> bytes;
   std::optional<SectorGeometry> geometry;  // of a TRD or IMG
+  SectorTally tally;
 };
 
-bool buildImage(const Flux2ImgOptions& options, const DiskOutcome& outcome, const DiskRead& disk,
-                Written& out, std::ostream& report) {
-  const std::optional<SectorGeometry> usual = usualGeometry(disk);
-  switch (options.format) {
-    case OutputFormat::kUdi:
-      out.bytes = udiImage(outcome, disk, report);
-      return true;
-    case OutputFormat::kDsk:
-      return encodeEdsk(disk, out.bytes, report);
-    case OutputFormat::kTrd:
-      out.geometry = trdosGeometry(usual->tracks, usual->sides);
-      if (usual->firstSector != 1 || usual->sectors != 16 || usual->sizeCode != 1)
-        return fail("not a TR-DOS disk: its sides hold " + describe(*usual) +
-                    " (write a .img or .dsk)");
-      break;
-    case OutputFormat::kImg:
-      if (usual->sizeCode > 3)
-        return fail("its sectors have size code " + std::to_string(usual->sizeCode) +
-                    ", larger than the sizes read (128 to 1024 bytes)");
-      out.geometry = usual;
-      break;
+bool rawGeometry(OutputFormat format, const DiskRead& disk, SectorGeometry& out) {
+  const std::optional<SectorGeometry> held = heldGeometry(disk);
+  if (format == OutputFormat::kTrd) {
+    out = trdosGeometry(held->tracks, held->sides);
+    if (held->firstSector == 1 && held->sectors == 16 && held->sizeCode == 1) return true;
+    return fail("not a TR-DOS disk: its sides hold " + describe(*held) +
+                " (write a .img or .dsk)");
   }
-  out.bytes = rawSectors(disk, *out.geometry, kMissingSectorFill);
+  if (held->sizeCode > 3)
+    return fail("its sectors have size code " + std::to_string(held->sizeCode) +
+                ", larger than the sizes read (128 to 1024 bytes)");
+  out = *held;
   return true;
 }
 
-int summarize(const Flux2ImgOptions& options, const Written& image, const RecoveryTally& tally) {
-  std::cout << "flux2img: " << tally.expected() << " sector(s): " << tally.good << " good, "
-            << tally.recovered << " recovered, " << tally.bad << " bad, " << tally.missing
-            << " missing, " << tally.conflict << " in conflict";
-  if (tally.leftOut > 0) std::cout << ", " << tally.leftOut << " left out";
+// REQUIRES: the disk holds a sector.
+bool buildImage(const Flux2ImgOptions& options, const DiskOutcome& outcome,
+                const DiskMerge& merged, Written& out, std::ostream& report) {
+  const DiskRead disk = mergedSectors(merged);
+  switch (options.format) {
+    case OutputFormat::kUdi:
+      out.tally = tallyAsRead(merged, ImageKind::kTrackBytes, report);
+      out.bytes = udiImage(outcome, merged, report);
+      return true;
+    case OutputFormat::kDsk:
+      out.tally = tallyAsRead(merged, ImageKind::kEdsk, report);
+      return encodeEdsk(disk, out.bytes, report);
+    case OutputFormat::kTrd:
+    case OutputFormat::kImg:
+      break;
+  }
+  SectorGeometry g;
+  if (!rawGeometry(options.format, disk, g)) return false;
+  // A TRD's places are all expected: TR-DOS numbers every one.
+  out.tally = tallyRawImage(merged, g, options.format == OutputFormat::kTrd, report);
+  out.geometry = g;
+  out.bytes = rawSectors(disk, g, kMissingSectorFill);
+  return true;
+}
+
+int summarize(const Flux2ImgOptions& options, const Written& image) {
+  const SectorTally& t = image.tally;
+  std::cout << "flux2img: " << t.expected() << " sector(s): " << t.good << " good, "
+            << t.recovered << " recovered, " << t.bad << " bad, " << t.missing << " missing, "
+            << t.conflicts << " in conflict";
+  if (t.leftOut > 0) std::cout << ", " << t.leftOut << " left out";
+  if (t.otherTrack > 0) std::cout << ", " << t.otherTrack << " held in another track's place";
+  if (t.emptyPlaces > 0)
+    std::cout << "; " << t.emptyPlaces << " place(s) no side shows a sector for, filled with 00";
   std::cout << "; " << formatName(options.format);
   if (image.geometry) std::cout << " of " << describe(*image.geometry);
   std::cout << " written to " << options.outputPath << "\n";
-  return tally.allGood() ? kAllGood : kSomeNotGood;
+  return t.allGood() ? kAllGood : kSomeNotGood;
 }
 
 }  // namespace
@@ -120,20 +142,20 @@ int runFlux2Img(const Flux2ImgOptions& options) {
   recovery.revolutions = options.revolutions;
   recovery.keepBytes = options.format == OutputFormat::kUdi;
   const DiskOutcome outcome = recoverDisk(captures.sides(), advice, recovery);
-  const DiskRead disk = diskOf(outcome);
-  if (!anySector(disk)) {
+  const DiskMerge merged = diskMergeOf(outcome);
+  if (!anySector(mergedSectors(merged))) {
     fail("no sector found in any read at any window (" + advice.reason + "); nothing written");
     return kNothingWritten;
   }
   std::ostringstream report;
   Written image;
-  if (!buildImage(options, outcome, disk, image, report)) return kNothingWritten;
-  const RecoveryTally tally = tallyRecovery(outcome, image.geometry, report);
+  if (!buildImage(options, outcome, merged, image, report)) return kNothingWritten;
+  image.tally.missing += reportUnreadIds(outcome, report);
   if (!replaceFile(options.outputPath, image.bytes)) return kNothingWritten;
   std::cout << "flux2img: " << advice.reason << "; " << outcome.sides.size() << " track side(s), "
             << outcome.decodes << " revolution(s) decoded\n";
   std::cout << report.str();
-  return summarize(options, image, tally);
+  return summarize(options, image);
 }
 
 }  // namespace brantor_tools

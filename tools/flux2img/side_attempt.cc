@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "capture/window_choice.h"
+#include "mfm/flux_pll.h"
 #include "mfm/mfm_decoder.h"
 #include "mfm/sector_record.h"
 
@@ -37,20 +38,24 @@ void attachData(SectorRecord& data, std::vector<SectorRead>& sectors) {
 AttemptResult decodeAttempt(const FluxTrack& flux, const Attempt& attempt, bool keepBytes) {
   AttemptResult result;
   MfmDecoder decoder;
-  decoder.convertFlux(&flux, attempt.window, attempt.revolution,
-                      MfmDecoder::Keeping::kIntervals);
+  if (attempt.pll)
+    decoder.convertFluxWithPll(&flux, attempt.window, attempt.revolution, PllSettings{});
+  else
+    decoder.convertFlux(&flux, attempt.window, attempt.revolution,
+                        MfmDecoder::Keeping::kIntervals);
   std::unique_ptr<DecodedTrack> decoded = decoder.decode(attempt.revolution);
   if (!decoded) return result;
   result.decoded = true;
   for (SectorRecord& record : decoded->records) {
     if (record.mark == kIdMark) {
       ++result.idRecords;
-      if (record.crcOk) result.sectors.push_back(sectorOfId(record));
+      if (record.crcOk) result.read.sectors.push_back(sectorOfId(record));
     } else {
-      attachData(record, result.sectors);
+      attachData(record, result.read.sectors);
     }
   }
-  for (const SectorRead& s : result.sectors) result.good += s.good() ? 1 : 0;
+  for (const SectorRead& s : result.read.sectors) result.good += s.good() ? 1 : 0;
+  result.read.trackBytes = decoded->bytes.size();
   if (keepBytes) {
     result.bytes = std::move(decoded->bytes);
     result.marks = std::move(decoded->markOffsets);
@@ -63,6 +68,7 @@ std::string describeAttempt(const Attempt& attempt, bool severalCaptures) {
   if (severalCaptures) text = "capture " + std::to_string(attempt.capture + 1) + " ";
   text += "revolution " + std::to_string(unsigned{attempt.revolution});
   if (attempt.otherWindow) text += " at window " + windowText(attempt.window * 1e6) + " us";
+  if (attempt.pll) text += " with the PLL";
   return text;
 }
 

@@ -19,11 +19,12 @@ struct Attempt {
   uint8_t revolution = 1;   // from 1
   float window = 0.0f;      // the bit window, seconds
   bool otherWindow = false;  // not the disk's recommended window
+  bool pll = false;         // cells counted by the phase-locked clock, from `window`
 };
 
 struct AttemptResult {
-  bool decoded = false;             // the revolution exists
-  std::vector<SectorRead> sectors;  // in track order, `input` left 0
+  bool decoded = false;  // the revolution exists
+  SideRead read;         // the sectors in track order, `input` left 0
   uint32_t idRecords = 0;           // every ID record, whatever its CRC
   size_t good = 0;                  // sectors with good ID and data CRC
   // The side's bytes and the offsets of its sync bytes, as the converter

@@ -34,10 +34,26 @@ SideSurvey surveyFirstRevolution(const SideFlux& side) {
   return survey;
 }
 
-size_t goodAt(const SideFlux& side, float window) {
+size_t goodAt(const SideFlux& side, float window, bool pll = false) {
   Attempt a;
   a.window = window;
+  a.pll = pll;
   return decodeAttempt(*side.reads.front(), a, false).good;
+}
+
+// Sides spread over the disk, `count` at most, among `candidates`.
+std::vector<size_t> sample(const std::vector<size_t>& candidates, size_t count) {
+  std::vector<size_t> out;
+  const size_t step = std::max<size_t>(1, candidates.size() / count);
+  for (size_t k = 0; k < candidates.size(); k += step) out.push_back(candidates[k]);
+  return out;
+}
+
+size_t goodOnSample(const std::vector<SideFlux>& sides, const std::vector<size_t>& judged,
+                    float window, bool pll) {
+  size_t good = 0;
+  for (size_t i : judged) good += goodAt(sides[i], window, pll);
+  return good;
 }
 
 std::string micro(double seconds) { return windowText(seconds * 1e6) + " us"; }
@@ -48,12 +64,9 @@ void judgeByReading(const std::vector<SideFlux>& sides, const std::vector<SideSu
   std::vector<size_t> withPeaks;
   for (size_t i = 0; i < surveys.size(); ++i)
     if (surveys[i].hasPeaks()) withPeaks.push_back(i);
-  const size_t step = std::max<size_t>(1, withPeaks.size() / kJudgedSides);
-  size_t chosen = 0, usual = 0;
-  for (size_t k = 0; k < withPeaks.size(); k += step) {
-    chosen += goodAt(sides[withPeaks[k]], advice.window);
-    usual += goodAt(sides[withPeaks[k]], advice.usualWindow);
-  }
+  const std::vector<size_t> judged = sample(withPeaks, kJudgedSides);
+  const size_t chosen = goodOnSample(sides, judged, advice.window, false);
+  const size_t usual = goodOnSample(sides, judged, advice.usualWindow, false);
   advice.judged = true;
   const std::string counts = " (" + std::to_string(chosen) + " good sectors against " +
                              std::to_string(usual) + " on a sample of sides)";
@@ -67,6 +80,33 @@ void judgeByReading(const std::vector<SideFlux>& sides, const std::vector<SideSu
   }
 }
 
+// Without peaks (every side warped, noisy or blank) the density is judged
+// by the sectors a sample of sides reads at each usual window, with the
+// fixed window first and, where that reads nothing, with the clock that
+// follows the flux.
+void judgeDensity(const std::vector<SideFlux>& sides, WindowAdvice& advice) {
+  std::vector<size_t> all(sides.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  const std::vector<size_t> judged = sample(all, kJudgedSides);
+  const float dd = static_cast<float>(usualWindow(Density::kDouble));
+  const float hd = static_cast<float>(usualWindow(Density::kHigh));
+  bool pll = false;
+  size_t atDd = goodOnSample(sides, judged, dd, false);
+  size_t atHd = goodOnSample(sides, judged, hd, false);
+  if (atDd == 0 && atHd == 0) {
+    pll = true;
+    atDd = goodOnSample(sides, judged, dd, true);
+    atHd = goodOnSample(sides, judged, hd, true);
+  }
+  advice.judged = true;
+  advice.window = advice.usualWindow = atHd > atDd ? hd : dd;
+  advice.reason = "window " + micro(advice.window) + ": no side shows the peaks of MFM, and it " +
+                  "reads " + std::to_string(std::max(atDd, atHd)) + " good sectors on a sample " +
+                  "of sides" + (pll ? " with the PLL" : "") + " against " +
+                  std::to_string(std::min(atDd, atHd)) + " at " +
+                  micro(atHd > atDd ? dd : hd);
+}
+
 }  // namespace
 
 WindowAdvice adviseWindow(const std::vector<SideFlux>& sides) {
@@ -77,8 +117,7 @@ WindowAdvice adviseWindow(const std::vector<SideFlux>& sides) {
   WindowAdvice advice;
   for (const SideSurvey& s : surveys) advice.sideCells.push_back(s.hasPeaks() ? s.cellSeconds() : 0.0);
   if (!choice.found) {
-    advice.reason = "window " + micro(advice.window) +
-                    ", the converter's default: no side shows the peaks of MFM";
+    judgeDensity(sides, advice);
     return advice;
   }
   advice.fromPeaks = true;
