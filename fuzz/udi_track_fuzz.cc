@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "common/strict_copy.h"
-#include "common/udi_image.h"
-#include "common/udi_records.h"
+#include "udi/strict_copy.h"
+#include "udi/udi_image.h"
+#include "udi/udi_records.h"
 
 using namespace brantor_tools;
 

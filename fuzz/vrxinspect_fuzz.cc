@@ -13,8 +13,8 @@
 #include <sstream>
 #include <vector>
 
-#include "common/capture_survey.h"
-#include "common/window_choice.h"
+#include "capture/capture_survey.h"
+#include "capture/window_choice.h"
 #include "vrxinspect/histogram_svg.h"
 #include "vrxinspect/survey_report.h"
 

@@ -163,6 +163,65 @@ KryoFluxStream& KryoFluxStream::eof() {
   return *this;
 }
 
+namespace {
+
+// Each interval's end, rounded to `hz` from its absolute time.
+std::vector<uint64_t> endsAt(uint32_t sampleRate, const std::vector<uint8_t>& intervals, double hz) {
+  std::vector<uint64_t> ends;
+  uint64_t ticks = 0;
+  for (uint8_t i : intervals) {
+    ticks += i;
+    ends.push_back(static_cast<uint64_t>(static_cast<long double>(ticks) * hz / sampleRate + 0.5L));
+  }
+  return ends;
+}
+
+}  // namespace
+
+ScpTrack scpTrackFromRecord(uint32_t entry, uint32_t sampleRate,
+                            const std::vector<uint32_t>& revolutionLengths,
+                            const std::vector<uint8_t>& intervals) {
+  const std::vector<uint64_t> ends = endsAt(sampleRate, intervals, 40e6);
+  ScpTrack track{entry, {}};
+  size_t at = 0;
+  uint64_t previous = 0;
+  for (uint32_t length : revolutionLengths) {
+    const uint64_t start = previous;
+    std::vector<uint32_t> ticks;
+    for (uint32_t i = 0; i < length; ++i, ++at) {
+      ticks.push_back(static_cast<uint32_t>(ends[at] - previous));
+      previous = ends[at];
+    }
+    track.revolutions.push_back({static_cast<uint32_t>(previous - start), scpWords(ticks)});
+  }
+  return track;
+}
+
+std::vector<uint8_t> kryoFluxStreamFromRecord(uint32_t sampleRate,
+                                              const std::vector<uint32_t>& revolutionLengths,
+                                              const std::vector<uint8_t>& intervals) {
+  const std::vector<uint64_t> ends =
+      endsAt(sampleRate, intervals, static_cast<double>(18432000.0L * 73 / 14 / 4));
+  KryoFluxStream s;
+  s.info("host_date=2026.12.15, host_time=20:31:28").info(dtcInfoText()).streamInfo();
+  size_t at = 0;
+  uint64_t previous = 0;
+  for (uint32_t length : revolutionLengths) {
+    s.index(1);
+    for (uint32_t i = 0; i < length; ++i, ++at) {
+      s.flux(static_cast<uint32_t>(ends[at] - previous));
+      previous = ends[at];
+    }
+    s.streamInfo();
+  }
+  s.index(1);
+  for (; at < ends.size(); ++at) {
+    s.flux(static_cast<uint32_t>(ends[at] - previous));
+    previous = ends[at];
+  }
+  return s.streamEnd().eof().bytes();
+}
+
 std::string dtcInfoText() {
   return "name=KryoFlux DiskSystem, version=3.00s, date=Mar 27 2018, time=18:25:55, "
          "hwid=1, hwrv=1, hs=0, sck=24027428.5714285, ick=3003428.5714285625";

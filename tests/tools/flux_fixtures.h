@@ -73,6 +73,23 @@ class KryoFluxStream {
   uint32_t position_ = 0;
 };
 
+// --- From a VRX record ----------------------------------------------------
+
+// The record's revolutions as an SCP track at 40 MHz (its tail left out, as
+// Greaseweazle leaves out flux after the last index), each transition
+// rounded from its absolute time; each index time ends at its revolution's
+// last transition.
+ScpTrack scpTrackFromRecord(uint32_t entry, uint32_t sampleRate,
+                            const std::vector<uint32_t>& revolutionLengths,
+                            const std::vector<uint8_t>& intervals);
+
+// The record as a stream at the board's clock: an index a tick into the
+// first interval of each revolution and one after the last, the tail after
+// it, StreamInfo along the way.
+std::vector<uint8_t> kryoFluxStreamFromRecord(uint32_t sampleRate,
+                                              const std::vector<uint32_t>& revolutionLengths,
+                                              const std::vector<uint8_t>& intervals);
+
 // KFInfo texts as the two writers put them.
 std::string dtcInfoText();
 std::string greaseweazleInfoText(double sampleHz);

@@ -32,13 +32,15 @@ class FluxWalker {
       transitions_.push_back(transitionCells(cells));
   }
 
-  bool run(FluxCapture& out);
+  bool run(FluxCapture& out, FluxTimes* times);
 
  private:
   double secondsBetween(double fromCell, double toCell) const;
   bool emit(double tick, FluxCapture& out);
   const std::vector<uint32_t>& lapTransitions(uint32_t lap) const;
   bool step(double next, uint32_t lap, FluxCapture& out);
+  void passIndexes(double upTo);
+  void walkLead();
 
   const FluxSettings& settings_;
   const FluxStart& start_;
@@ -51,6 +53,7 @@ class FluxWalker {
   double lastTick_ = 0.0;
   double carry_ = 0.0;
   bool first_ = true;
+  FluxTimes* times_ = nullptr;
 };
 
 // Seconds to turn from one position to the next (positions in cells since
@@ -99,10 +102,49 @@ const std::vector<uint32_t>& FluxWalker::lapTransitions(uint32_t lap) const {
   return transitions_[order[std::min<size_t>(lap, order.size() - 1)]];
 }
 
+// Index pulses lie at whole revolutions from the start, where the walk has
+// no transition of its own to time them from: each is timed from the last
+// position walked, as a transition there would be, without moving the walk.
+void FluxWalker::passIndexes(double upTo) {
+  if (times_ == nullptr) return;
+  std::vector<double>& indexes = times_->indexes;
+  while (indexes.size() <= settings_.revolutions) {
+    const double at = static_cast<double>(indexes.size()) * cellCount_;
+    if (at > upTo) return;
+    indexes.push_back(seconds_ + secondsBetween(position_, at));
+  }
+}
+
+// The lead walks back from the first pulse over the cells before it, which
+// the first revolution's variant holds.
+void FluxWalker::walkLead() {
+  const double from = -settings_.lead * cellCount_;
+  const std::vector<uint32_t>& at = lapTransitions(0);
+  std::vector<double> positions;
+  for (uint32_t cell : at) {
+    double p = cell - start_.cell;
+    if (p >= 0.0) p -= cellCount_;
+    if (p >= from) positions.push_back(p);
+  }
+  std::sort(positions.begin(), positions.end());
+  std::vector<double>& lead = times_->lead;
+  lead.assign(positions.size(), 0.0);
+  double position = 0.0;
+  double seconds = 0.0;
+  for (size_t k = positions.size(); k-- > 0;) {
+    seconds -= secondsBetween(positions[k], position);
+    position = positions[k];
+    lead[k] = seconds;
+  }
+  for (double& t : lead) t += settings_.jitterSeconds * noise_.gaussian();
+}
+
 bool FluxWalker::step(double next, uint32_t lap, FluxCapture& out) {
+  passIndexes(next);
   seconds_ += secondsBetween(position_, next);
   position_ = next;
   const double jittered = seconds_ + settings_.jitterSeconds * noise_.gaussian();
+  if (times_ != nullptr) times_->transitions.push_back(jittered);
   if (!emit(jittered * settings_.sampleRate, out)) return false;
   if (lap < settings_.revolutions) ++out.revolutionLengths[lap];
   else ++out.tailLength;
@@ -111,8 +153,10 @@ bool FluxWalker::step(double next, uint32_t lap, FluxCapture& out) {
 
 // Lap n runs from the start angle in revolution n round to it again: first
 // the transitions at or after the start angle, then those before it.
-bool FluxWalker::run(FluxCapture& out) {
+bool FluxWalker::run(FluxCapture& out, FluxTimes* times) {
   out = FluxCapture{};
+  times_ = times;
+  if (times_ != nullptr) *times_ = FluxTimes{};
   for (const std::vector<uint32_t>& at : transitions_) {
     if (!at.empty()) continue;
     std::cerr << "flux: the track has no flux transition\n";
@@ -127,7 +171,11 @@ bool FluxWalker::run(FluxCapture& out) {
     for (size_t k = 0; k < at.size(); ++k) {
       const size_t i = (first + k) % at.size();
       const double next = at[i] + (i >= first ? 0.0 : cellCount_) + lap * cellCount_ - start_.cell;
-      if (next >= end) return true;
+      if (next >= end) {
+        passIndexes(end);
+        if (times_ != nullptr) walkLead();
+        return true;
+      }
       if (!step(next, lap, out)) return false;
     }
   }
@@ -163,9 +211,9 @@ bool checkIntervalRange(const FluxSettings& settings, uint32_t longestCells) {
 }
 
 bool synthesizeFlux(const TrackPasses& passes, const FluxSettings& settings,
-                    const FluxStart& start, Prng& noise, FluxCapture& out) {
+                    const FluxStart& start, Prng& noise, FluxCapture& out, FluxTimes* times) {
   FluxWalker walker(passes, settings, start, noise);
-  return walker.run(out);
+  return walker.run(out, times);
 }
 
 bool synthesizeFlux(const std::vector<uint8_t>& cells, const FluxSettings& settings,

@@ -26,6 +26,9 @@ struct FluxSettings {
   double jitterSeconds = 0.0;  // standard deviation of every transition's time
   uint32_t revolutions = 2;
   double tail = 0.1;  // fraction of a revolution captured after the last one
+  // Fraction of a revolution captured before the first index pulse. A VRX
+  // record starts at the pulse and leaves it out; flux files keep it.
+  double lead = 0.0;
 };
 
 // Where on the track the capture starts, in cells from the index, and the
@@ -54,11 +57,23 @@ struct TrackPasses {
   std::vector<uint32_t> variantOfRevolution;
 };
 
+// The same flux as times, for files that count on a clock of their own:
+// seconds from the first index pulse, jitter included. Revolution r's
+// transitions are those the record's revolution r holds.
+struct FluxTimes {
+  std::vector<double> lead;         // before the first pulse, in order (negative)
+  std::vector<double> transitions;  // the record's transitions, in its order
+  std::vector<double> indexes;      // revolutions + 1 pulses, the first at 0
+};
+
 // Each revolution runs from the start angle round to it again. Prints a
 // message and returns false when an interval does not fit one byte after all
 // (jitter is unbounded) or a variant of the track has no transition.
+// Given `times`, fills it too; the lead's jitter is drawn after the rest,
+// so the record comes out the same either way.
 bool synthesizeFlux(const TrackPasses& passes, const FluxSettings& settings,
-                    const FluxStart& start, Prng& noise, FluxCapture& out);
+                    const FluxStart& start, Prng& noise, FluxCapture& out,
+                    FluxTimes* times = nullptr);
 
 // The same for a track that reads alike in every revolution.
 bool synthesizeFlux(const std::vector<uint8_t>& cells, const FluxSettings& settings,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "flux/flux_source.h"
 
 namespace brantor_tools {
 namespace {
@@ -45,11 +46,14 @@ CaptureParse parseCaptureOptions(int argc, char** argv, CaptureOptions& out) {
   std::vector<std::string> operands;
   if (!scanCommandLine(argc, argv, specs, operands)) return CaptureParse::kError;
   if (help) return CaptureParse::kHelp;
-  if (operands.size() != 1) {
-    std::cerr << "vrxinspect: give exactly one VRX capture (try --help)\n";
+  if (operands.empty() ||
+      (operands.size() > 1 && classifyFluxInputs(operands) != FluxInputKind::kKryoFlux)) {
+    std::cerr << "vrxinspect: give one capture: a VRX or SCP file, or KryoFlux stream files "
+                 "or their directory (try --help)\n";
     return CaptureParse::kError;
   }
   o.capturePath = operands.front();
+  o.inputs = operands;
   out = std::move(o);
   return CaptureParse::kRun;
 }
@@ -57,7 +61,10 @@ CaptureParse parseCaptureOptions(int argc, char** argv, CaptureOptions& out) {
 void printCaptureUsage() {
   std::cout <<
       "Usage: vrxinspect [options] capture.vrx\n"
-      "Shows what a VRX capture holds before it is converted: for each track side the\n"
+      "       vrxinspect [options] disk.scp\n"
+      "       vrxinspect [options] DIR | trackNN.S.raw ...\n"
+      "Shows what a capture holds before it is converted: a VRX file, an SCP file, or a\n"
+      "KryoFlux stream set (its directory, or its files). For each track side the\n"
       "sample rate, every revolution's time and rpm, the interval histogram's MFM peaks\n"
       "(2, 3 and 4 cells), the cell time they imply and the density; then the bit window\n"
       "to convert the capture with, and the sides that differ from the rest.\n"
@@ -69,6 +76,10 @@ void printCaptureUsage() {
       "                       boundaries of the usual and the recommended window\n"
       "  --track T, --side S  look only at track T and/or side S (for the report, the\n"
       "                       window and the histogram alike)\n"
+      "\n"
+      "SCP and KryoFlux flux is put on a 25 MHz sample clock first; a side that cannot\n"
+      "be read is left out with a message. Such a capture is converted with flux2vrx\n"
+      "first, then brantor -w.\n"
       "\n"
       "Exit status: 0 when a window was found, 1 when no side shows MFM peaks, 2 when\n"
       "the command line or the capture could not be used.\n";

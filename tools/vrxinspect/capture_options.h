@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brantor_tools {
 
 struct CaptureOptions {
-  std::string capturePath;
+  std::string capturePath;          // the first input, by which the capture is named
+  std::vector<std::string> inputs;  // a VRX file, an SCP file, or KryoFlux stream files and directories
   bool windowOnly = false;     // print the window and nothing else
   bool summaryOnly = false;    // no lines per side
   std::string histogramPath;   // write the histogram picture here

@@ -1,10 +1,13 @@
 // vrxinspect: shows a capture's revolutions, interval peaks and cell time,
 // and recommends the bit window to convert it with.
 #include <iostream>
+#include <memory>
 
 #include "capture/capture_survey.h"
 #include "base/file_io.h"
 #include "capture/window_choice.h"
+#include "flux/flux_source.h"
+#include "flux/sampled_timeline.h"
 #include "vrxinspect/capture_options.h"
 #include "vrxinspect/histogram_svg.h"
 #include "vrxinspect/survey_report.h"
@@ -40,15 +43,50 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int inspect(const CaptureOptions& options) {
+bool surveyVrx(const CaptureOptions& options, std::vector<SideSurvey>& out) {
   std::vector<uint8_t> file;
-  if (!readFile(options.capturePath, file)) return 2;
+  if (!readFile(options.capturePath, file)) return false;
   std::vector<SideSurvey> all;
   if (!surveyCapture(file, all)) {
     std::cerr << "vrxinspect: " << options.capturePath << " is not a capture brantor reads\n";
-    return 2;
+    return false;
   }
-  const std::vector<SideSurvey> sides = selection(options, std::move(all));
+  out = selection(options, std::move(all));
+  return true;
+}
+
+// Reads the selected sides one at a time, so that only one side's flux is
+// in memory, and surveys each on the sample clock a conversion would use.
+bool surveyFlux(const CaptureOptions& options, std::vector<SideSurvey>& out) {
+  const std::unique_ptr<FluxSource> source = openFluxSource(options.inputs);
+  if (!source) return false;
+  size_t leftOut = 0;
+  for (size_t i = 0; i < source->sides().size(); ++i) {
+    const FluxSide& side = source->sides()[i];
+    if ((options.track && *options.track != side.cylinder) ||
+        (options.side && *options.side != side.head))
+      continue;
+    FluxTimeline timeline;
+    if (!source->readSide(i, timeline)) {
+      ++leftOut;
+      continue;
+    }
+    out.push_back(surveySide(sampleTimeline(timeline, kDefaultVrxRate)));
+  }
+  if (leftOut > 0)
+    std::cerr << "vrxinspect: " << leftOut << " track side(s) of " << source->name()
+              << " left out, as said above\n";
+  if (out.empty() && leftOut > 0) {
+    std::cerr << "vrxinspect: no track side of " << source->name() << " could be read\n";
+    return false;
+  }
+  return true;
+}
+
+int inspect(const CaptureOptions& options) {
+  const bool flux = classifyFluxInputs(options.inputs) != FluxInputKind::kOther;
+  std::vector<SideSurvey> sides;
+  if (!(flux ? surveyFlux(options, sides) : surveyVrx(options, sides))) return 2;
   if (sides.empty()) {
     std::cerr << "vrxinspect: no track side of " << options.capturePath
               << " matches --track and --side\n";
@@ -67,7 +105,8 @@ int inspect(const CaptureOptions& options) {
   }
   if (!options.summaryOnly)
     for (const SideSurvey& side : sides) reportSide(side, std::cout);
-  reportSummary(options.capturePath, sides, choice, std::cout);
+  reportSummary(options.capturePath, sides, choice, std::cout,
+                flux ? options.inputs : std::vector<std::string>());
   return choice.found ? 0 : 1;
 }
 

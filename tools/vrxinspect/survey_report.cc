@@ -88,8 +88,33 @@ void reportSpeeds(const std::vector<SideSurvey>& sides, std::ostream& out) {
   out << " to " << signedPercent(fast.error) << " against " << fast.nominalRpm << " rpm)\n";
 }
 
+// A shell word, quoted only when it needs to be.
+std::string shellWord(const std::string& word) {
+  if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                              "0123456789_./-+=:,@%") == std::string::npos)
+    return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string convertCommand(const std::string& capturePath, const std::string& window,
+                           const std::vector<std::string>& fluxInputs) {
+  // Appended piece by piece: GCC 12 at -O3 takes "literal" + string for an
+  // overlapping copy (-Wrestrict), which -Werror makes fatal.
+  std::string command;
+  if (!fluxInputs.empty()) {
+    command = "flux2vrx -o disk.vrx";
+    for (const std::string& input : fluxInputs) command.append(" ").append(shellWord(input));
+    command += ", then ";
+  }
+  command.append("brantor -w ").append(window).append(" -O disk.udi ");
+  command.append(fluxInputs.empty() ? capturePath : std::string("disk.vrx"));
+  return command;
+}
+
 void reportWindow(const std::string& capturePath, const WindowChoice& choice,
-                  std::ostream& out) {
+                  const std::vector<std::string>& fluxInputs, std::ostream& out) {
   if (!choice.found) {
     out << "window: none; no side shows the peaks of MFM flux\n";
     return;
@@ -106,7 +131,7 @@ void reportWindow(const std::string& capturePath, const WindowChoice& choice,
       << "  the usual " << densityName(choice.density) << " window of " << micros(usual, 0)
       << ", " << signedPercent(usual / choice.windowSeconds - 1.0) << " off the cell, counts "
       << percent(choice.misreadUsual, 3) << " wrong.\n"
-      << "  convert with: brantor -w " << choice.text << " -O disk.udi " << capturePath << "\n";
+      << "  convert with: " << convertCommand(capturePath, choice.text, fluxInputs) << "\n";
 }
 
 void reportDiffering(const std::vector<SideSurvey>& sides, const WindowChoice& choice,
@@ -146,11 +171,12 @@ void reportSide(const SideSurvey& side, std::ostream& out) {
 }
 
 void reportSummary(const std::string& capturePath, const std::vector<SideSurvey>& sides,
-                   const WindowChoice& choice, std::ostream& out) {
+                   const WindowChoice& choice, std::ostream& out,
+                   const std::vector<std::string>& fluxInputs) {
   out << "summary: " << sides.size() << " track side(s) of " << capturePath << "\n";
   reportRates(sides, out);
   reportSpeeds(sides, out);
-  reportWindow(capturePath, choice, out);
+  reportWindow(capturePath, choice, fluxInputs, out);
   reportDiffering(sides, choice, out);
 }
 

@@ -15,8 +15,12 @@ namespace brantor_tools {
 void reportSide(const SideSurvey& side, std::ostream& out);
 
 // The capture as a whole, the window and why, and the sides that differ.
+// `fluxInputs`, when not empty, are the SCP file or KryoFlux stream files
+// the sides were read from, as the user gave them: the advice then
+// converts them to VRX first.
 void reportSummary(const std::string& capturePath, const std::vector<SideSurvey>& sides,
-                   const WindowChoice& choice, std::ostream& out);
+                   const WindowChoice& choice, std::ostream& out,
+                   const std::vector<std::string>& fluxInputs = {});
 
 }  // namespace brantor_tools
 

@@ -1,7 +1,9 @@
-// vrxsynth: writes a VRX capture of a synthesized disk.
+// vrxsynth: writes a capture of a synthesized disk: VRX, SCP or a
+// KryoFlux stream set.
 #include <iostream>
 
 #include "base/file_io.h"
+#include "vrxsynth/flux_outputs.h"
 #include "vrxsynth/synth_disk.h"
 #include "vrxsynth/synth_options.h"
 
@@ -19,10 +21,9 @@ int main(int argc, char** argv) {
       break;
   }
   std::vector<uint8_t> sectors;
-  std::vector<uint8_t> capture;
-  if (!loadSectors(options, sectors) || !synthesizeDisk(options, sectors, capture)) return 1;
+  if (!loadSectors(options, sectors)) return 1;
+  if (!writeCapture(options, sectors, outputTarget(options.outputPath))) return 1;
   if (!options.expectedPath.empty() && !writeFile(options.expectedPath, sectors)) return 1;
-  if (!writeFile(options.outputPath, capture)) return 1;
   const Layout& l = options.layout;
   std::cout << "vrxsynth: " << l.tracks << " track(s) x " << l.sides << " side(s), "
             << l.sectors << " x " << l.sectorSize << " bytes, " << options.flux.sampleRate

@@ -7,7 +7,6 @@
 #include "synth/capture_start.h"
 #include "base/file_io.h"
 #include "synth/mfm_cells.h"
-#include "capture/vrx_file.h"
 
 namespace brantor_tools {
 namespace {
@@ -42,7 +41,7 @@ bool passesOfSide(const SynthOptions& options, const std::vector<uint8_t>& secto
 }
 
 bool synthesizeSide(const SynthOptions& options, const std::vector<uint8_t>& sectors,
-                    uint32_t track, uint32_t side, std::vector<uint8_t>& file) {
+                    uint32_t track, uint32_t side, bool times, SideFlux& out) {
   TrackBytes bytes;
   TrackPasses passes;
   if (!passesOfSide(options, sectors, track, side, bytes, passes)) return false;
@@ -55,14 +54,12 @@ bool synthesizeSide(const SynthOptions& options, const std::vector<uint8_t>& sec
   // From a seed of its own, so that captures without warp stay as they were.
   Prng warp(Prng::derive(options.seed, 0x7A000u + track * 2 + side));
   start.warpPhase = 2.0 * std::numbers::pi * warp.uniform();
-  VrxRecord record;
+  VrxRecord& record = out.record;
   record.sampleRate = options.flux.sampleRate;
   record.track = static_cast<uint8_t>(track);
   record.side = static_cast<uint8_t>(side);
-  if (!synthesizeFlux(passes, options.flux, start, noise, record.flux)) return false;
-  const std::vector<uint8_t> encoded = encodeVrxRecord(record);
-  file.insert(file.end(), encoded.begin(), encoded.end());
-  return true;
+  return synthesizeFlux(passes, options.flux, start, noise, record.flux,
+                        times ? &out.times : nullptr);
 }
 
 }  // namespace
@@ -81,11 +78,11 @@ bool loadSectors(const SynthOptions& options, std::vector<uint8_t>& sectors) {
 }
 
 bool synthesizeDisk(const SynthOptions& options, const std::vector<uint8_t>& sectors,
-                    std::vector<uint8_t>& file) {
-  file.clear();
+                    bool times, const std::function<bool(const SideFlux&)>& sink) {
+  SideFlux flux;
   for (uint32_t track = 0; track < options.layout.tracks; ++track)
     for (uint32_t side = 0; side < options.layout.sides; ++side)
-      if (!synthesizeSide(options, sectors, track, side, file)) return false;
+      if (!synthesizeSide(options, sectors, track, side, times, flux) || !sink(flux)) return false;
   return true;
 }
 

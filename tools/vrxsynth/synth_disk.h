@@ -3,8 +3,11 @@
 #define TOOLS_VRXSYNTH_SYNTH_DISK_H_
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "capture/vrx_file.h"
+#include "synth/flux_synth.h"
 #include "vrxsynth/synth_options.h"
 
 namespace brantor_tools {
@@ -13,9 +16,17 @@ namespace brantor_tools {
 // from the data seed. Prints what is wrong.
 bool loadSectors(const SynthOptions& options, std::vector<uint8_t>& sectors);
 
-// Every track side, track by track, side 0 first, as VRX records.
+// One track side as synthesized: its VRX record and, for files on other
+// clocks, the same flux as times.
+struct SideFlux {
+  VrxRecord record;
+  FluxTimes times;
+};
+
+// Every track side, track by track, side 0 first, handed to `sink` one at
+// a time; stops at the first that fails. Times are worked out when `times`.
 bool synthesizeDisk(const SynthOptions& options, const std::vector<uint8_t>& sectors,
-                    std::vector<uint8_t>& file);
+                    bool times, const std::function<bool(const SideFlux&)>& sink);
 
 }  // namespace brantor_tools
 

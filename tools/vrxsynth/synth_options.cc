@@ -99,6 +99,7 @@ std::vector<OptionSpec> fluxSpecs(SynthOptions& o) {
        }},
       {"--start-angle", "", true, [&o](const std::string& v) { return readStart(v, o); }},
       {"--seed", "-s", true, [&o](const std::string& v) { return parseCount("--seed", v, o.seed); }},
+      {"--double-step", "", false, [&o](const std::string&) { o.doubleStep = true; return true; }},
   };
 }
 
@@ -239,8 +240,17 @@ ParseResult parseSynthOptions(int argc, char** argv, SynthOptions& out) {
 
 void printSynthUsage() {
   std::cout <<
-      "Usage: vrxsynth --layout LAYOUT [options] -o capture.vrx\n"
-      "Writes a VRX capture of a synthesized MFM disk.\n"
+      "Usage: vrxsynth --layout LAYOUT [options] -o OUTPUT\n"
+      "Writes a capture of a synthesized MFM disk. OUTPUT names the kind:\n"
+      "  NAME.scp                 an SCP file (25 ns ticks, flags 0x23, no flux after\n"
+      "                           the last index)\n"
+      "  DIR/ or DIR, PREFIXNN.S.raw or PREFIX.raw\n"
+      "                           a KryoFlux stream set, DIR/trackNN.S.raw or\n"
+      "                           PREFIXNN.S.raw (sample clock 24.027 MHz, a quarter\n"
+      "                           revolution before the first index)\n"
+      "  anything else            a VRX capture\n"
+      "All three hold the same flux: a file of each made with the same options\n"
+      "gives the same transitions, each on its own clock.\n"
       "\n"
       "Disk:\n"
       "  --layout TxSxNxSIZE[hd]  e.g. 80x2x16x256, 40x1x9x512, 80x2x9x512, 80x2x18x512hd\n"
@@ -262,6 +272,8 @@ void printSynthUsage() {
       "                           between the last sector and the first), any (anywhere,\n"
       "                           may cut a sector in two) or degrees from the index\n"
       "  --seed N                 seed of the start angles, wow phases and jitter (default 1)\n"
+      "  --double-step            SCP and KryoFlux: track T at cylinder 2T, as a 40-track\n"
+      "                           disk captured in an 80-track drive\n"
       "\n"
       "Mixed formats and speeds:\n"
       "  --track-format TRACKS[:SIDE]:COUNTxSIZE[@FIRST][+...]\n"

@@ -29,6 +29,7 @@ struct SynthOptions {
   // Tracks formatted otherwise than --layout says, and side 1's head number.
   std::vector<FormatRange> trackFormats;
   std::optional<uint8_t> side1Head;
+  bool doubleStep = false;  // flux files: track T at cylinder 2T
 };
 
 // The layout with the track formats and head numbers.

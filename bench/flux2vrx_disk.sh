@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# flux2vrx of a whole disk's SCP file timed against reading the file once.
+#
+# Usage: bench/flux2vrx_disk.sh [build-dir] [runs]
+#   build-dir  a Release build with the tools (default: build)
+#   runs       timed runs of each command (default: 9)
+#
+# Synthesizes an 80-track, double-sided, 5-revolution HD disk as SCP, then
+# runs flux2vrx and `cat file > /dev/null` in turn on it, after one untimed
+# run of each so that the file is in the page cache. Prints the median wall
+# time of both, the median of the per-run ratios flux2vrx / cat, and the
+# peak memory of one further run of flux2vrx beside the file's size. The
+# targets: within 3 times cat's time, and within the file's size + 32 MiB.
+set -euo pipefail
+build=${1:-build}
+runs=${2:-9}
+flux2vrx=$build/tools/flux2vrx
+synth=$build/tools/vrxsynth
+for program in "$flux2vrx" "$synth"; do
+  [ -x "$program" ] || { echo "missing $program: build the project first" >&2; exit 1; }
+done
+command -v /usr/bin/time >/dev/null || { echo "needs /usr/bin/time (GNU time)" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Times are read from the shell itself ($EPOCHREALTIME, in microseconds): a
+# `date` process would add its own start-up to every interval timed.
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# bench NAME INPUT [flux2vrx options...]
+bench() {
+  local name=$1 input=$2; shift 2
+  local out=$work/out.vrx
+  "$flux2vrx" "$@" -o "$out" "$input" >/dev/null 2>"$work/err" ||
+    { echo "$name: conversion failed"; cat "$work/err"; exit 1; }
+  cat "$input" >/dev/null
+  : >"$work/f" ; : >"$work/c" ; : >"$work/r"
+  for _ in $(seq "$runs"); do
+    local t0 t1 t2 t3
+    t0=${EPOCHREALTIME/[.,]/}
+    "$flux2vrx" "$@" -o "$out" "$input" >/dev/null 2>&1
+    t1=${EPOCHREALTIME/[.,]/}
+    t2=${EPOCHREALTIME/[.,]/}
+    cat "$input" >/dev/null
+    t3=${EPOCHREALTIME/[.,]/}
+    echo $((t1 - t0)) >>"$work/f"
+    echo $((t3 - t2)) >>"$work/c"
+    awk -v f=$((t1 - t0)) -v c=$((t3 - t2)) 'BEGIN { printf "%.3f\n", f / c }' >>"$work/r"
+  done
+  /usr/bin/time -f "%M" -o "$work/peak" "$flux2vrx" "$@" -o "$out" "$input" >/dev/null 2>&1
+  local size_kib out_kib flux_us cat_us ratio peak_kib
+  size_kib=$(( $(stat -c %s "$input") / 1024 ))
+  out_kib=$(( $(stat -c %s "$out") / 1024 ))
+  flux_us=$(median <"$work/f")
+  cat_us=$(median <"$work/c")
+  ratio=$(median <"$work/r")
+  peak_kib=$(tail -n 1 "$work/peak")
+  awk -v name="$name" -v size="$size_kib" -v out="$out_kib" -v f="$flux_us" -v c="$cat_us" \
+      -v r="$ratio" -v peak="$peak_kib" 'BEGIN {
+    printf "%-28s %6.1f MiB -> %5.1f MiB  flux2vrx %7.1f ms  cat %6.1f ms  ratio %5.2f  peak %6.1f MiB (input + %.1f)\n",
+      name, size / 1024, out / 1024, f / 1000, c / 1000, r, peak / 1024, (peak - size) / 1024 }'
+}
+
+echo "synthesizing in $work ..."
+"$synth" --layout 80x2x18x512hd --rate 25M --revs 5 --jitter 30 --speed 0.5 --seed 7 \
+  -o "$work/hd-80x2-5revs.scp" >/dev/null
+# Written back before timing: a flush of the fresh file would otherwise land
+# in the first runs' fsync.
+sync
+echo "median of $runs runs; ratio = flux2vrx / cat, run by run"
+bench "HD 80x2x18x512, 5 revs, SCP" "$work/hd-80x2-5revs.scp"

@@ -1,0 +1,108 @@
+// flux2vrx's answers to what it is given: its exit status, what it names,
+// and that a file it could not finish is never left in place of an old one.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/file_io.h"
+#include "capture/vrx_file.h"
+#include "test_support.h"
+
+namespace brantor_tools {
+namespace {
+
+using tool_tests::Command;
+using tool_tests::RunResult;
+using tool_tests::ScratchDir;
+
+void synth(const ScratchDir& dir, const std::string& output) {
+  const RunResult r = Command(VRXSYNTH_BIN).options("--layout 2x2x9x512 --revs 2 -o")
+                          .arg(dir.path(output)).run();
+  ASSERT_EQ(r.status, 0) << r.err;
+}
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Anything but the file given: no temporary file may stay behind.
+std::vector<std::string> othersIn(const std::string& dir, const std::string& kept) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().filename() != kept) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+TEST(Flux2VrxCli, UnusableInputWritesNothingAndKeepsTheOldFile) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.path("out"));
+  std::filesystem::create_directory(dir.path("empty"));
+  dir.writeFile("notflux.bin", std::vector<uint8_t>{'V', 'R', 'X', '0', 1, 2, 3});
+  dir.writeFile("short.scp", std::vector<uint8_t>{'S', 'C', 'P', 0, 0x80});
+  const std::string old = dir.path("out/disk.vrx");
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+  };
+  const std::vector<Case> cases = {
+      {"no input", {"-o", old}},
+      {"no output", {dir.path("short.scp")}},
+      {"a rate of 0", {"--rate", "0", "-o", old, dir.path("short.scp")}},
+      {"an unknown option", {"--speed", "1", "-o", old, dir.path("short.scp")}},
+      {"a missing file", {"-o", old, dir.path("absent.scp")}},
+      {"neither SCP nor streams", {"-o", old, dir.path("notflux.bin")}},
+      {"an SCP file cut short", {"-o", old, dir.path("short.scp")}},
+      {"a directory without streams", {"-o", old, dir.path("empty")}},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(old) << "old capture";
+    const RunResult r = Command(FLUX2VRX_BIN).args(c.words).run();
+    EXPECT_EQ(r.status, 2) << c.what << ": " << r.out << r.err;
+    EXPECT_FALSE(r.err.empty()) << c.what;
+    EXPECT_EQ(contents(old), "old capture") << c.what;
+    EXPECT_EQ(othersIn(dir.path("out"), "disk.vrx"), std::vector<std::string>{}) << c.what;
+  }
+}
+
+TEST(Flux2VrxCli, ADamagedStreamLeavesItsSideOutAndSaysWhich) {
+  ScratchDir dir;
+  synth(dir, "set/");
+  // Cut in the middle of its flux: no StreamEnd, no EOF.
+  const std::string damaged = dir.path("set/track01.1.raw");
+  std::filesystem::resize_file(damaged, std::filesystem::file_size(damaged) / 2);
+  const std::string out = dir.path("disk.vrx");
+  const RunResult r = Command(FLUX2VRX_BIN).arg("-o").arg(out).arg(dir.path("set")).run();
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("cylinder 1 side 1 left out"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("3 track side(s)"), std::string::npos) << r.out;
+  std::vector<uint8_t> bytes;
+  std::vector<VrxRecord> records;
+  ASSERT_TRUE(readFile(out, bytes) && parseVrx(bytes, records));
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records.back().track, 1);
+  EXPECT_EQ(records.back().side, 0);
+}
+
+TEST(Flux2VrxCli, StreamsAreTakenAsFilesOrAsTheirDirectory) {
+  ScratchDir dir;
+  synth(dir, "set/");
+  const RunResult all = Command(FLUX2VRX_BIN).arg("-o").arg(dir.path("all.vrx"))
+                            .arg(dir.path("set")).run();
+  ASSERT_EQ(all.status, 0) << all.err;
+  const RunResult some = Command(FLUX2VRX_BIN).arg("-o").arg(dir.path("some.vrx"))
+                             .arg(dir.path("set/track00.0.raw")).arg(dir.path("set/track00.1.raw"))
+                             .run();
+  ASSERT_EQ(some.status, 0) << some.err;
+  std::vector<uint8_t> allBytes, someBytes;
+  ASSERT_TRUE(readFile(dir.path("all.vrx"), allBytes) && readFile(dir.path("some.vrx"), someBytes));
+  ASSERT_LT(someBytes.size(), allBytes.size());
+  // Track 0's two records come first in both, alike.
+  EXPECT_TRUE(std::equal(someBytes.begin(), someBytes.end(), allBytes.begin()));
+}
+
+}  // namespace
+}  // namespace brantor_tools

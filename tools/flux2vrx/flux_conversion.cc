@@ -1,0 +1,147 @@
+#include "flux2vrx/flux_conversion.h"
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "capture/vrx_file.h"
+#include "flux/flux_source.h"
+#include "flux/vrx_from_timeline.h"
+#include "flux2vrx/replacing_file.h"
+
+namespace brantor_tools {
+namespace {
+
+// A VRX record numbers its track in one byte.
+constexpr uint32_t kMostTracks = 256;
+
+struct Tally {
+  uint32_t written = 0;
+  uint32_t leftOut = 0;
+  uint32_t passedOver = 0;  // odd cylinders under a double step
+  uint64_t split = 0;
+  uint64_t pushed = 0;
+};
+
+std::string sideName(const FluxSide& side) {
+  return "cylinder " + std::to_string(side.cylinder) + " side " + std::to_string(side.head);
+}
+
+void leaveOut(const FluxSide& side, const std::string& why, Tally& tally) {
+  std::cerr << "flux2vrx: " << sideName(side) << " left out: " << why << "\n";
+  ++tally.leftOut;
+}
+
+// The record's header goes out on its own, so that the intervals, most of
+// the record, are written from where they are rather than copied.
+bool writeRecord(const VrxRecord& record, ReplacingFile& out) {
+  VrxRecord header = record;
+  header.flux.intervals.clear();
+  const std::vector<uint8_t> head = encodeVrxRecord(header);
+  return out.write(head.data(), head.size()) &&
+         out.write(record.flux.intervals.data(), record.flux.intervals.size());
+}
+
+class Converter {
+ public:
+  Converter(const Flux2VrxOptions& options, const FluxSource& source, ReplacingFile& out)
+      : options_(options), source_(source), out_(out) {}
+
+  // False when the output could not be written.
+  bool side(size_t index);
+  const Tally& tally() const { return tally_; }
+
+ private:
+  const Flux2VrxOptions& options_;
+  const FluxSource& source_;
+  ReplacingFile& out_;
+  Tally tally_;
+  FluxTimeline timeline_;
+  VrxRecord record_;
+};
+
+bool Converter::side(size_t index) {
+  const FluxSide& side = source_.sides()[index];
+  if (options_.doubleStep && side.cylinder % 2 != 0) {
+    ++tally_.passedOver;
+    return true;
+  }
+  const uint32_t track = options_.doubleStep ? side.cylinder / 2 : side.cylinder;
+  if (track >= kMostTracks) {
+    leaveOut(side, "a VRX record numbers tracks up to 255", tally_);
+    return true;
+  }
+  if (!source_.readSide(index, timeline_)) {
+    leaveOut(side, "its flux could not be read (see above)", tally_);
+    return true;
+  }
+  VrxFit fit;
+  std::string why;
+  if (!vrxFromTimeline(timeline_, options_.sampleRate, record_, fit, why)) {
+    leaveOut(side, why, tally_);
+    return true;
+  }
+  record_.track = static_cast<uint8_t>(track);
+  record_.side = static_cast<uint8_t>(side.head);
+  if (fit.revolutionsLeftOut > 0)
+    std::cerr << "flux2vrx: " << sideName(side) << ": " << fit.revolutionsLeftOut
+              << " revolution(s) past the 255 a record holds left out\n";
+  tally_.split += fit.splitIntervals;
+  tally_.pushed += fit.pushedTransitions;
+  if (!writeRecord(record_, out_)) return false;
+  ++tally_.written;
+  return true;
+}
+
+void report(const Flux2VrxOptions& options, const FluxSource& source, const Tally& t) {
+  std::cout << "flux2vrx: " << t.written << " track side(s) from " << source.name() << " at "
+            << options.sampleRate << " Hz -> " << options.outputPath << "\n";
+  std::cout << "flux2vrx: " << t.split << " interval(s) longer than 255 ticks split\n";
+  if (t.pushed > 0)
+    std::cout << "flux2vrx: " << t.pushed
+              << " transition(s) on the tick of the one before moved a tick later\n";
+  if (t.passedOver > 0)
+    std::cout << "flux2vrx: " << t.passedOver << " odd cylinder side(s) passed over (--double-step)\n";
+  if (t.leftOut > 0)
+    std::cerr << "flux2vrx: " << t.leftOut << " side(s) left out\n";
+}
+
+}  // namespace
+
+int convertFlux(const Flux2VrxOptions& options) {
+  for (const std::string& input : options.inputs) {
+    std::error_code error;
+    if (std::filesystem::exists(input, error)) continue;
+    std::cerr << "flux2vrx: " << input << ": no such file or directory\n";
+    return 2;
+  }
+  if (classifyFluxInputs(options.inputs) == FluxInputKind::kOther) {
+    std::cerr << "flux2vrx: " << options.inputs.front()
+              << " is neither an SCP file nor a KryoFlux stream set\n";
+    return 2;
+  }
+  const std::unique_ptr<FluxSource> source = openFluxSource(options.inputs);
+  if (!source) return 2;
+  if (source->sides().empty()) {
+    std::cerr << "flux2vrx: " << source->name() << " holds no track side\n";
+    return 2;
+  }
+  ReplacingFile out;
+  if (!out.open(options.outputPath)) return 2;
+  Converter converter(options, *source, out);
+  for (size_t i = 0; i < source->sides().size(); ++i)
+    if (!converter.side(i)) return 2;
+  const Tally& tally = converter.tally();
+  if (tally.written == 0) {
+    report(options, *source, tally);
+    std::cerr << "flux2vrx: no side could be converted; nothing written\n";
+    return 2;
+  }
+  if (!out.commit()) return 2;
+  report(options, *source, tally);
+  return tally.leftOut > 0 ? 1 : 0;
+}
+
+}  // namespace brantor_tools
