@@ -12,7 +12,8 @@
 # For each, after one untimed run of both so that the capture is in the page
 # cache, runs `flux2img -o disk.img` and `brantor -w 0.000001 -O disk.udi`
 # in turn, and prints the median wall time of both and the median of the
-# per-run ratios flux2img / brantor.
+# per-run ratios flux2img / brantor; then the same for the processor time
+# (user + system), which a machine busy with other work disturbs less.
 set -euo pipefail
 build=${1:-build}
 runs=${2:-9}
@@ -22,6 +23,7 @@ synth=$build/tools/vrxsynth
 for program in "$brantor" "$flux2img" "$synth"; do
   [ -x "$program" ] || { echo "missing $program: build the project first" >&2; exit 1; }
 done
+command -v /usr/bin/time >/dev/null || { echo "needs /usr/bin/time (GNU time)" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -52,27 +54,31 @@ bench() {
   status=0
   "$flux2img" -o "$image" "$capture" >"$work/report" 2>&1 || status=$?
   [ "$status" -le 1 ] || { echo "$name: flux2img failed"; cat "$work/report"; exit 1; }
-  : >"$work/f" ; : >"$work/b" ; : >"$work/r"
+  : >"$work/f" ; : >"$work/b" ; : >"$work/r" ; : >"$work/cr"
   for _ in $(seq "$runs"); do
     local t0 t1 t2 t3
     t0=${EPOCHREALTIME/[.,]/}
-    "$flux2img" -o "$image" "$capture" >/dev/null 2>&1 || true
+    /usr/bin/time -f "%U %S" -o "$work/fcpu" "$flux2img" -o "$image" "$capture" >/dev/null 2>&1 || true
     t1=${EPOCHREALTIME/[.,]/}
     t2=${EPOCHREALTIME/[.,]/}
-    "$brantor" -w 0.000001 -O "$udi" "$capture" >/dev/null 2>&1
+    /usr/bin/time -f "%U %S" -o "$work/bcpu" "$brantor" -w 0.000001 -O "$udi" "$capture" >/dev/null 2>&1
     t3=${EPOCHREALTIME/[.,]/}
     echo $((t1 - t0)) >>"$work/f"
     echo $((t3 - t2)) >>"$work/b"
     awk -v f=$((t1 - t0)) -v b=$((t3 - t2)) 'BEGIN { printf "%.3f\n", f / b }' >>"$work/r"
+    paste "$work/fcpu" "$work/bcpu" | awk '{ b = $3 + $4; if (b < 0.01) b = 0.01;
+      printf "%.3f %.3f %.3f\n", $1 + $2, $3 + $4, ($1 + $2) / b }' >>"$work/cr"
   done
-  local f_us b_us ratio decoded
+  local f_us b_us ratio decoded cpu
   f_us=$(median <"$work/f")
   b_us=$(median <"$work/b")
   ratio=$(median <"$work/r")
+  cpu=$(awk '{ print $3, $1, $2 }' "$work/cr" | sort -n | awk '{ v[NR] = $0 } END { print v[int((NR + 1) / 2)] }')
   decoded=$(sed -n 's/.* \([0-9]*\) revolution(s) decoded$/\1/p' "$work/report")
   awk -v name="$name" -v f="$f_us" -v b="$b_us" -v r="$ratio" -v d="$decoded" 'BEGIN {
     printf "%-34s flux2img %7.1f ms  brantor %7.1f ms  ratio %5.2f  (%s revolutions decoded)\n",
       name, f / 1000, b / 1000, r, d }'
+  echo "$cpu" | awk '{ printf "    processor time: flux2img %.2f s, brantor %.2f s, ratio %.2f (10 ms resolution)\n", $2, $3, $1 }'
   tail -n 1 "$work/report" | sed 's/ written to .*//; s/^/    /'
 }
 

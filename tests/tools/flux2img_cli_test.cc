@@ -115,7 +115,7 @@ TEST(Flux2ImgCli, UnusableInputsWriteNothingAndEndWithStatus2) {
     const char* message;
   } cases[] = {
       {{"-o", out, dir.path("absent.vrx")}, "no such file"},
-      {{"-o", out, folder}, "a directory"},
+      {{"-o", out, folder}, "no KryoFlux stream files"},  // a folder is a KryoFlux set
       {{"-o", out, "/dev/zero"}, "not a regular file"},
       {{"-o", out, garbage}, "not a capture it can read"},
       {{"-o", out, empty}, "not a capture it can read"},

@@ -166,7 +166,7 @@ DiskOutcome recoverDisk(const std::vector<SideFlux>& sides, const WindowAdvice& 
     SideReader reader(sides[i], outcome, options, disk.severalCaptures, disk.decodes);
     if (!reader.lacksSome(sought)) continue;
     if (reader.tryRevolutions(advice.window, false, false, sought)) continue;
-    const double cell = i < advice.sideCells.size() ? advice.sideCells[i] : 0.0;
+    const double cell = sideCell(sides[i]);
     bool whole = false;
     for (float w : otherWindows(advice.window, cell, advice.fromPeaks ? advice.usualWindow : 0.0f))
       if ((whole = reader.tryRevolutions(w, true, false, sought))) break;

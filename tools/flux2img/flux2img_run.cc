@@ -41,9 +41,9 @@ bool outputIsAnInput(const Flux2ImgOptions& options) {
   return false;
 }
 
-bool anySector(const DiskRead& disk) {
-  for (const SideRead& side : disk.tracks)
-    if (!side.sectors.empty()) return true;
+bool anySector(const DiskMerge& disk) {
+  for (const SideMerge& side : disk.tracks)
+    if (!side.side.sectors.empty()) return true;
   return false;
 }
 
@@ -143,7 +143,7 @@ int runFlux2Img(const Flux2ImgOptions& options) {
   recovery.keepBytes = options.format == OutputFormat::kUdi;
   const DiskOutcome outcome = recoverDisk(captures.sides(), advice, recovery);
   const DiskMerge merged = diskMergeOf(outcome);
-  if (!anySector(mergedSectors(merged))) {
+  if (!anySector(merged)) {
     fail("no sector found in any read at any window (" + advice.reason + "); nothing written");
     return kNothingWritten;
   }

@@ -10,6 +10,13 @@
 namespace brantor_tools {
 namespace {
 
+// A controller waits for a sector's data mark only so long after its ID
+// (the WD1793 43 bytes, in MFM); the parser waits for the next sync
+// however far. A data record further than this from its ID is another
+// sector's, whose own ID was lost, and belongs to no sector here: taken for
+// this one, it would read well with another sector's data.
+constexpr uint32_t kDataWithinBytes = 64;
+
 SectorRead sectorOfId(const SectorRecord& id) {
   SectorRead s;
   s.track = id.track;
@@ -23,8 +30,8 @@ SectorRead sectorOfId(const SectorRecord& id) {
 // The parser reads a data record only after a good ID, and the record
 // carries that ID's fields: it belongs to the last sector found, unless that
 // one already has its data.
-void attachData(SectorRecord& data, std::vector<SectorRead>& sectors) {
-  if (sectors.empty()) return;
+void attachData(SectorRecord& data, uint32_t idOffset, std::vector<SectorRead>& sectors) {
+  if (sectors.empty() || data.byteOffset - idOffset > kDataWithinBytes) return;
   SectorRead& s = sectors.back();
   if (s.state != SectorState::kNoData || s.sector != data.sector || s.sizeCode != data.sizeCode)
     return;
@@ -46,12 +53,14 @@ AttemptResult decodeAttempt(const FluxTrack& flux, const Attempt& attempt, bool 
   std::unique_ptr<DecodedTrack> decoded = decoder.decode(attempt.revolution);
   if (!decoded) return result;
   result.decoded = true;
+  uint32_t idOffset = 0;
   for (SectorRecord& record : decoded->records) {
     if (record.mark == kIdMark) {
       ++result.idRecords;
+      idOffset = record.byteOffset;
       if (record.crcOk) result.read.sectors.push_back(sectorOfId(record));
     } else {
-      attachData(record, result.read.sectors);
+      attachData(record, idOffset, result.read.sectors);
     }
   }
   for (const SectorRead& s : result.read.sectors) result.good += s.good() ? 1 : 0;

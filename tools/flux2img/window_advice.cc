@@ -20,6 +20,11 @@ constexpr size_t kSurveyedIntervals = 16384;
 constexpr double kNoisyMisread = 0.001;
 // Sides decoded at both windows to judge them.
 constexpr size_t kJudgedSides = 8;
+// Sides whose peaks the advice is taken from: finding a side's peaks costs
+// about a third of decoding it, and a disk's sides share their cell within
+// a drive's speed error. A side that needs more than its first read has its
+// own peaks found then (sideCell).
+constexpr size_t kSurveyedSides = 24;
 
 SideSurvey surveyFirstRevolution(const SideFlux& side) {
   const FluxTrack& flux = *side.reads.front();
@@ -109,13 +114,22 @@ void judgeDensity(const std::vector<SideFlux>& sides, WindowAdvice& advice) {
 
 }  // namespace
 
-WindowAdvice adviseWindow(const std::vector<SideFlux>& sides) {
+double sideCell(const SideFlux& side) {
+  const SideSurvey survey = surveyFirstRevolution(side);
+  return survey.hasPeaks() ? survey.cellSeconds() : 0.0;
+}
+
+WindowAdvice adviseWindow(const std::vector<SideFlux>& all) {
+  // The sides surveyed stand for the disk in what follows.
+  std::vector<size_t> everyIndex(all.size());
+  for (size_t i = 0; i < all.size(); ++i) everyIndex[i] = i;
+  std::vector<SideFlux> sides;
+  for (size_t i : sample(everyIndex, kSurveyedSides)) sides.push_back(all[i]);
   std::vector<SideSurvey> surveys;
   surveys.reserve(sides.size());
   for (const SideFlux& side : sides) surveys.push_back(surveyFirstRevolution(side));
   const WindowChoice choice = chooseWindow(surveys);
   WindowAdvice advice;
-  for (const SideSurvey& s : surveys) advice.sideCells.push_back(s.hasPeaks() ? s.cellSeconds() : 0.0);
   if (!choice.found) {
     judgeDensity(sides, advice);
     return advice;
@@ -125,6 +139,7 @@ WindowAdvice adviseWindow(const std::vector<SideFlux>& sides) {
   advice.usualWindow = static_cast<float>(usualWindow(choice.density));
   advice.reason = "window " + micro(advice.window) + " from the interval peaks (" +
                   densityName(choice.density) + ")";
+  advice.reason += " of " + std::to_string(sides.size()) + " sides";
   const bool differs = windowText(advice.window) != windowText(advice.usualWindow);
   if (differs && choice.misreadChosen > kNoisyMisread) judgeByReading(sides, surveys, advice);
   return advice;

@@ -20,11 +20,14 @@ struct WindowAdvice {
   bool fromPeaks = false;    // some side had MFM peaks
   bool judged = false;       // the usual window was tried against it by the sectors read
   std::string reason;        // a line for the report
-  // Each side's own cell time, seconds, as its peaks show it; 0 without peaks.
-  std::vector<double> sideCells;
 };
 
+// The advice from the peaks of sides spread over the disk.
 WindowAdvice adviseWindow(const std::vector<SideFlux>& sides);
+
+// A side's own cell time, seconds, as the peaks of its first revolution
+// show it; 0 without peaks.
+double sideCell(const SideFlux& side);
 
 }  // namespace brantor_tools
 
