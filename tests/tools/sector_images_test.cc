@@ -113,8 +113,10 @@ TEST(EdskImage, WhatDoesNotFitTheFormat) {
     many.tracks[0].sectors.push_back(sector(0, static_cast<uint8_t>(i), 0, SectorState::kNoData));
   std::vector<uint8_t> file;
   std::ostringstream report;
-  ASSERT_TRUE(encodeEdsk(many, file, report));
+  size_t leftOut = 0;
+  ASSERT_TRUE(encodeEdsk(many, file, report, &leftOut));
   EXPECT_EQ(report.str(), "track 0 side 0: 1 sector(s) past what an EDSK track holds left out\n");
+  EXPECT_EQ(leftOut, 1u);
   Edsk edsk;
   ASSERT_EQ(readEdsk(file, edsk), "");
   EXPECT_EQ(edsk.tracks[0]->sectors.size(), 255u);

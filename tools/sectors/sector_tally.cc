@@ -67,6 +67,16 @@ SectorTally& SectorTally::operator+=(const SectorTally& o) {
   return *this;
 }
 
+std::string describeCounts(const SectorTally& t, const std::string& laterRead) {
+  std::string text = std::to_string(t.good) + " good, " + std::to_string(t.recovered) +
+                     " recovered from " + laterRead + ", " + std::to_string(t.bad) + " bad, " +
+                     std::to_string(t.missing) + " missing";
+  if (t.conflicts > 0) text += ", " + std::to_string(t.conflicts) + " in conflict";
+  if (t.leftOut > 0) text += ", " + std::to_string(t.leftOut) + " left out";
+  if (t.otherTrack > 0) text += ", " + std::to_string(t.otherTrack) + " held in another track's place";
+  return text;
+}
+
 std::vector<SectorKey> shownSectors(const SideRead& side) {
   std::vector<SectorKey> keys;
   for (const SectorRead& s : side.sectors) keys.push_back(SectorKey{s.sector, s.sizeCode});

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "sectors/disk_reads.h"
@@ -29,6 +30,11 @@ struct SectorTally {
   bool allGood() const { return bad + missing + conflicts + leftOut + otherTrack == 0; }
   SectorTally& operator+=(const SectorTally& other);
 };
+
+// "70 good, 2 recovered from a later image, 0 bad, 0 missing", then
+// ", N in conflict", ", N left out" and ", N held in another track's place"
+// where there are any. `laterRead` names where recovered sectors came from.
+std::string describeCounts(const SectorTally& tally, const std::string& laterRead);
 
 // A sector as a side's reads tell it apart: its number and size code.
 struct SectorKey {
