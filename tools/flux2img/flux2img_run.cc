@@ -12,8 +12,7 @@
 #include "flux2img/window_advice.h"
 #include "sectors/disk_merge.h"
 #include "sectors/disk_tally.h"
-#include "sectors/edsk_image.h"
-#include "sectors/raw_sectors.h"
+#include "sectors/sector_image.h"
 #include "sectors/sector_geometry.h"
 #include "udi/udi_image.h"
 
@@ -76,43 +75,33 @@ struct Written {
   SectorTally tally;
 };
 
-bool rawGeometry(OutputFormat format, const DiskRead& disk, SectorGeometry& out) {
-  const std::optional<SectorGeometry> held = heldGeometry(disk);
-  if (format == OutputFormat::kTrd) {
-    out = trdosGeometry(held->tracks, held->sides);
-    if (held->firstSector == 1 && held->sectors == 16 && held->sizeCode == 1) return true;
-    return fail("not a TR-DOS disk: its sides hold " + describe(*held) +
-                " (write a .img or .dsk)");
+ImageFormat sectorImageFormat(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::kTrd: return ImageFormat::kTrd;
+    case OutputFormat::kDsk: return ImageFormat::kDsk;
+    default: return ImageFormat::kImg;
   }
-  if (held->sizeCode > 3)
-    return fail("its sectors have size code " + std::to_string(held->sizeCode) +
-                ", larger than the sizes read (128 to 1024 bytes)");
-  out = *held;
-  return true;
 }
 
-// REQUIRES: the disk holds a sector.
+// REQUIRES: the disk holds a sector. The sector images are built as udi2img
+// builds them, from the same merge.
 bool buildImage(const Flux2ImgOptions& options, const DiskOutcome& outcome,
                 const DiskMerge& merged, Written& out, std::ostream& report) {
-  const DiskRead disk = mergedSectors(merged);
-  switch (options.format) {
-    case OutputFormat::kUdi:
-      out.tally = tallyAsRead(merged, ImageKind::kTrackBytes, report);
-      out.bytes = udiImage(outcome, merged, report);
-      return true;
-    case OutputFormat::kDsk:
-      out.tally = tallyAsRead(merged, ImageKind::kEdsk, report);
-      return encodeEdsk(disk, out.bytes, report);
-    case OutputFormat::kTrd:
-    case OutputFormat::kImg:
-      break;
+  if (options.format == OutputFormat::kUdi) {
+    out.tally = tallyAsRead(merged, ImageKind::kTrackBytes, report);
+    out.bytes = udiImage(outcome, merged, report);
+    return true;
   }
-  SectorGeometry g;
-  if (!rawGeometry(options.format, disk, g)) return false;
-  // A TRD's places are all expected: TR-DOS numbers every one.
-  out.tally = tallyRawImage(merged, g, options.format == OutputFormat::kTrd, report);
-  out.geometry = g;
-  out.bytes = rawSectors(disk, g, kMissingSectorFill);
+  SectorImage image;
+  std::string problem;
+  if (!buildSectorImage(merged, sectorImageFormat(options.format), std::nullopt, image, report,
+                        problem)) {
+    if (!problem.empty()) fail(problem);
+    return false;
+  }
+  out.bytes = std::move(image.bytes);
+  out.geometry = image.geometry;
+  out.tally = image.tally;
   return true;
 }
 
@@ -141,7 +130,9 @@ int runFlux2Img(const Flux2ImgOptions& options) {
   RecoveryOptions recovery;
   recovery.revolutions = options.revolutions;
   recovery.keepBytes = options.format == OutputFormat::kUdi;
-  const DiskOutcome outcome = recoverDisk(captures.sides(), advice, recovery);
+  DiskOutcome outcome = recoverDisk(captures.sides(), advice, recovery);
+  std::ostringstream unread;
+  const size_t unreadIds = reportUnreadIds(outcome, unread);
   const DiskMerge merged = diskMergeOf(outcome);
   if (!anySector(merged)) {
     fail("no sector found in any read at any window (" + advice.reason + "); nothing written");
@@ -150,7 +141,8 @@ int runFlux2Img(const Flux2ImgOptions& options) {
   std::ostringstream report;
   Written image;
   if (!buildImage(options, outcome, merged, image, report)) return kNothingWritten;
-  image.tally.missing += reportUnreadIds(outcome, report);
+  image.tally.missing += unreadIds;
+  report << unread.str();
   if (!replaceFile(options.outputPath, image.bytes)) return kNothingWritten;
   std::cout << "flux2img: " << advice.reason << "; " << outcome.sides.size() << " track side(s), "
             << outcome.decodes << " revolution(s) decoded\n";

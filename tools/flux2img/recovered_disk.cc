@@ -1,6 +1,7 @@
 #include "flux2img/recovered_disk.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace brantor_tools {
 namespace {
@@ -12,7 +13,7 @@ bool hasSide0(const DiskOutcome& outcome) {
 
 }  // namespace
 
-DiskMerge diskMergeOf(const DiskOutcome& outcome) {
+DiskMerge diskMergeOf(DiskOutcome& outcome) {
   const bool side0 = hasSide0(outcome);
   uint32_t cylinders = 0, sides = 1;
   for (const SideOutcome& s : outcome.sides) {
@@ -20,7 +21,7 @@ DiskMerge diskMergeOf(const DiskOutcome& outcome) {
     if (side0 && s.side == 1) sides = 2;
   }
   DiskMerge disk = blankMerge(cylinders, sides);
-  for (const SideOutcome& s : outcome.sides) disk.at(s.track, side0 ? s.side : 0) = s.merge;
+  for (SideOutcome& s : outcome.sides) disk.at(s.track, side0 ? s.side : 0) = std::move(s.merge);
   return disk;
 }
 

@@ -12,8 +12,9 @@
 namespace brantor_tools {
 
 // Every side's merge, track by track; a side 1 when any side 1 was read (a
-// side 1 read alone makes a one-sided disk).
-DiskMerge diskMergeOf(const DiskOutcome& outcome);
+// side 1 read alone makes a one-sided disk). The merges are moved out of
+// `outcome`: what else it holds stays.
+DiskMerge diskMergeOf(DiskOutcome& outcome);
 
 // Sectors whose ID record failed its CRC in every read, so that no tally of
 // sector IDs can count them: at least as many as one read saw ID records

@@ -50,7 +50,11 @@ AttemptResult decodeAttempt(const FluxTrack& flux, const Attempt& attempt, bool 
   else
     decoder.convertFlux(&flux, attempt.window, attempt.revolution,
                         MfmDecoder::Keeping::kIntervals);
-  std::unique_ptr<DecodedTrack> decoded = decoder.decode(attempt.revolution);
+  // Every side's bytes go through one buffer: fresh memory for each would
+  // cost more in page faults than the framing that fills it.
+  static std::vector<uint8_t> scratch;
+  scratch.clear();
+  std::unique_ptr<DecodedTrack> decoded = decoder.decodeInto(attempt.revolution, scratch);
   if (!decoded) return result;
   result.decoded = true;
   uint32_t idOffset = 0;
@@ -64,9 +68,9 @@ AttemptResult decodeAttempt(const FluxTrack& flux, const Attempt& attempt, bool 
     }
   }
   for (const SectorRead& s : result.read.sectors) result.good += s.good() ? 1 : 0;
-  result.read.trackBytes = decoded->bytes.size();
+  result.read.trackBytes = scratch.size();
   if (keepBytes) {
-    result.bytes = std::move(decoded->bytes);
+    result.bytes = scratch;
     result.marks = std::move(decoded->markOffsets);
   }
   return result;
