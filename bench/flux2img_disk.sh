@@ -66,7 +66,8 @@ bench() {
     echo $((t1 - t0)) >>"$work/f"
     echo $((t3 - t2)) >>"$work/b"
     awk -v f=$((t1 - t0)) -v b=$((t3 - t2)) 'BEGIN { printf "%.3f\n", f / b }' >>"$work/r"
-    paste "$work/fcpu" "$work/bcpu" | awk '{ b = $3 + $4; if (b < 0.01) b = 0.01;
+    # GNU time puts "Command exited with non-zero status 1" before the times.
+    paste <(tail -n 1 "$work/fcpu") <(tail -n 1 "$work/bcpu") | awk '{ b = $3 + $4; if (b < 0.01) b = 0.01;
       printf "%.3f %.3f %.3f\n", $1 + $2, $3 + $4, ($1 + $2) / b }' >>"$work/cr"
   done
   local f_us b_us ratio decoded cpu

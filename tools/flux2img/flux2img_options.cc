@@ -86,7 +86,6 @@ Flux2ImgParse parseFlux2ImgOptions(int argc, char** argv, Flux2ImgOptions& out) 
   bool help = false;
   const std::vector<OptionSpec> specs = {
       {"--output", "-o", true, [&o](const std::string& v) { o.outputPath = v; return true; }},
-      {"--map", "", true, [&o](const std::string& v) { o.mapPath = v; return true; }},
       {"--tracks", "-t", true,
        [&o](const std::string& v) {
          std::set<uint32_t> tracks;
@@ -144,7 +143,6 @@ void printFlux2ImgUsage() {
       "      --double-step    a 40-track disk captured in an 80-track drive: cylinders\n"
       "                       0, 2, 4 ... are tracks 0, 1, 2 ...\n"
       "      --revs N         try at most the first N revolutions of each capture\n"
-      "      --map OUT.svg    draw the result, a cell per sector\n"
       "\n"
       "Each track side is first decoded from revolution 1 at the window the capture's\n"
       "intervals recommend. A side that then lacks a sector (a data CRC error, an\n"
