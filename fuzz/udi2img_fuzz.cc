@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "sectors/disk_merge.h"
 #include "sectors/disk_reads.h"
+#include "sectors/disk_tally.h"
 #include "sectors/edsk_image.h"
 #include "sectors/raw_sectors.h"
-#include "sectors/read_merge.h"
 #include "sectors/sector_geometry.h"
-#include "sectors/sector_tally.h"
 #include "udi/udi_image.h"
 
 using namespace brantor_tools;
@@ -33,11 +33,14 @@ void check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-void writeRaw(const DiskRead& disk, const SectorGeometry& g, std::ostream& report) {
+void writeRaw(const DiskMerge& merged, const DiskRead& disk, const SectorGeometry& g,
+              std::ostream& report) {
   if (g.sizeCode > 3 || g.imageBytes() > kLargestRawImage) return;
   check(rawSectors(disk, g, kMissingSectorFill).size() == g.imageBytes());
-  const SectorTally tally = tallySectors(disk, g, kMissingSectorFill, report);
-  check(tally.expected() == size_t{g.tracks} * g.sides * g.sectors);
+  const SectorTally every = tallyRawImage(merged, g, true, report);
+  check(every.expected() == size_t{g.tracks} * g.sides * g.sectors);
+  const SectorTally shown = tallyRawImage(merged, g, false, report);
+  check(shown.expected() + shown.emptyPlaces == every.expected());
 }
 
 }  // namespace
@@ -51,13 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quiet->str("");
   UdiImage image;
   if (!parseUdi(std::vector<uint8_t>(data, data + size), image)) return 0;
-  DiskRead disk = readDisk(image, 0);
-  std::string difference;
-  check(mergeRead(disk, readDisk(image, 1), difference));
+  const DiskRead once = readDisk(image, 0);
+  DiskMerge merged;
+  mergeDiskRead(merged, once, "first");
+  check(couldBeSameDisk(merged, once));
+  mergeDiskRead(merged, once, "second");
+  const DiskRead disk = mergedSectors(merged);
   std::ostringstream report;
-  if (const std::optional<SectorGeometry> g = usualGeometry(disk)) {
-    writeRaw(disk, *g, report);
-    writeRaw(disk, trdosGeometry(g->tracks, g->sides), report);
+  const SectorTally asRead = tallyAsRead(merged, ImageKind::kEdsk, report);
+  // A read merged with itself recovers nothing and conflicts with nothing.
+  check(asRead.recovered == 0 && asRead.conflicts == 0);
+  if (const std::optional<SectorGeometry> g = heldGeometry(disk)) {
+    writeRaw(merged, disk, *g, report);
+    writeRaw(merged, disk, trdosGeometry(g->tracks, g->sides), report);
   }
   std::vector<uint8_t> edsk;
   if (encodeEdsk(disk, edsk, report)) check(edsk.size() % kEdskBlockUnit == 0);

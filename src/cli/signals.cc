@@ -4,6 +4,8 @@
 
 #include <csignal>
 
+#include "output/interrupted_write.h"
+
 namespace {
 
 void onUnreadableInput(int) {
@@ -22,4 +24,5 @@ void installSignalHandling() {
   action.sa_handler = onUnreadableInput;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGBUS, &action, nullptr);
+  installInterruptCleanup();
 }

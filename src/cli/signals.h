@@ -1,5 +1,6 @@
 // How the process answers the signals that a failing file system sends,
-// so that they end the run with a message and status 1, never in a crash.
+// so that they end the run with a message and status 1, never in a crash,
+// and those that interrupt it, so that they leave no half-written file.
 
 #ifndef CLI_SIGNALS_H_
 #define CLI_SIGNALS_H_
@@ -11,6 +12,9 @@
 // with "Input file could not be read any more; no image was written." and
 // status 1. Captures are only read before the image is written, so no
 // image has been touched then.
+// Catches SIGINT, SIGTERM and SIGHUP (unless started ignoring them): the
+// temporary file an image is being written to is removed, and the process
+// then ends by the signal as it would have otherwise.
 void installSignalHandling();
 
 #endif  // CLI_SIGNALS_H_

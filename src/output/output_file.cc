@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "cli/settings.h"
+#include "output/interrupted_write.h"
 
 namespace {
 
@@ -127,6 +128,29 @@ fs::path finalTarget(const std::string& fileName) {
   return error ? fs::path(fileName) : target;
 }
 
+// A file of our making is named for the interrupt handlers in the same
+// step as it is made, renamed or removed, so that an interrupt finds it
+// named exactly while it exists under a name of its own.
+int createRemovedOnInterrupt(std::string& temporaryTemplate) {
+  const InterruptsHeld held;
+  const int descriptor = ::mkstemp(temporaryTemplate.data());
+  if (descriptor >= 0) removeOnInterrupt(temporaryTemplate.c_str());
+  return descriptor;
+}
+
+bool renameRemovedOnInterrupt(const std::string& temporary, const fs::path& target) {
+  const InterruptsHeld held;
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return false;
+  keepOnInterrupt();
+  return true;
+}
+
+void discard(const char* path) {
+  const InterruptsHeld held;
+  ::unlink(path);
+  keepOnInterrupt();
+}
+
 enum class Replace { kDone, kFailed, kNoTemporary };
 
 // Writes `bytes` under a temporary name in the directory of `target`, then
@@ -138,7 +162,7 @@ Replace replaceAtomically(const fs::path& target, const struct stat* replaced,
   // Hidden, and named for the file it will become.
   std::string temporary = directory.string();
   temporary.append("/.").append(target.filename().string()).append(".partial-XXXXXX");
-  const int descriptor = ::mkstemp(temporary.data());
+  const int descriptor = createRemovedOnInterrupt(temporary);
   if (descriptor < 0) return Replace::kNoTemporary;
   bool ok = ::fchmod(descriptor, permissionsFor(replaced)) == 0;
   // Keep the owner of a replaced file where the system lets us.
@@ -146,13 +170,13 @@ Replace replaceAtomically(const fs::path& target, const struct stat* replaced,
   ok = ok && writeNewFile(descriptor, bytes) && ::fsync(descriptor) == 0;
   ok = ::close(descriptor) == 0 && ok;
   if (!ok) {
-    ::unlink(temporary.c_str());
+    discard(temporary.c_str());
     return Replace::kFailed;
   }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+  if (!renameRemovedOnInterrupt(temporary, target)) {
     // Renaming over the file is refused (another user's file in a sticky
     // directory, say): the whole image can still be written in place.
-    ::unlink(temporary.c_str());
+    discard(temporary.c_str());
     return Replace::kNoTemporary;
   }
   return Replace::kDone;
@@ -172,14 +196,21 @@ WriteResult writeToDevice(const std::string& fileName, std::span<const uint8_t> 
 // for the temporary name, say): written under its own name, which never
 // held anything, and removed again if the write fails.
 WriteResult writeNewInPlace(const fs::path& target, std::span<const uint8_t> bytes) {
-  const int descriptor =
-      ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int descriptor;
+  {
+    const InterruptsHeld held;
+    descriptor = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0) removeOnInterrupt(target.c_str());
+  }
   if (descriptor < 0) return WriteResult::kCannotCreate;
   bool ok = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
   ok = ::close(descriptor) == 0 && ok;
-  if (ok) return WriteResult::kWritten;
-  ::unlink(target.c_str());
-  return WriteResult::kWriteFailed;
+  if (!ok) {
+    discard(target.c_str());
+    return WriteResult::kWriteFailed;
+  }
+  keepOnInterrupt();
+  return WriteResult::kWritten;
 }
 
 // The old bytes of an open file are kept in memory and room for the new
@@ -212,6 +243,9 @@ WriteResult overwriteOpenFile(int descriptor, std::span<const uint8_t> bytes) {
 // An existing file that can be written but not replaced: its directory
 // refuses new files, or renaming over it is refused.
 WriteResult overwriteKeepingOld(const fs::path& target, std::span<const uint8_t> bytes) {
+  // An interrupt waits until the new bytes are flushed or the old ones put
+  // back: there is no temporary file to remove, only the old image to keep.
+  const InterruptsHeld held;
   const int descriptor = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
   if (descriptor < 0) return WriteResult::kCannotCreate;
   const WriteResult result = overwriteOpenFile(descriptor, bytes);

@@ -71,6 +71,7 @@ TEST(DiskMapCli, PlantedFaultsCarryTheirStatesColour) {
   EXPECT_EQ(cells, 6u * 2 * 9 + 1);
   EXPECT_EQ(good, cells - 5);
 
+  if (const std::string why = tool_tests::renderingUnavailable(); !why.empty()) GTEST_SKIP() << why;
   std::vector<tool_tests::Pixel> pixels;
   for (const Planted& p : planted) pixels.push_back(tool_tests::centreOf(svg.byId.at(p.id)));
   const tool_tests::Rendering png = tool_tests::render(dir.path("map.svg"), dir.path("map.png"), pixels, dir);
@@ -104,6 +105,7 @@ TEST(DiskMapCli, SideWithNoDataStandsOut) {
   EXPECT_FALSE(svg.byId.count("t1s0r1"));
   EXPECT_NE(svg.byId.at("counts").title.find("; 1 side(s) with no data"), std::string::npos)
       << svg.byId.at("counts").title;
+  if (const std::string why = tool_tests::renderingUnavailable(); !why.empty()) GTEST_SKIP() << why;
   const tool_tests::Rendering png = tool_tests::render(
       dir.path("map.svg"), dir.path("map.png"),
       {tool_tests::centreOf(column), tool_tests::centreOf(svg.byId.at("t1s1r1"))}, dir);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "sectors/disk_reads.h"
-#include "sectors/read_merge.h"
 #include "sectors/sector_geometry.h"
 #include "test_support.h"
 
@@ -123,66 +122,6 @@ DiskRead oneSide(std::vector<SectorRead> sectors) {
   d.tracks.resize(1);
   d.tracks[0].sectors = std::move(sectors);
   return d;
-}
-
-TEST(ReadMerge, GoodCopiesReplaceBadOnesAndNewSectorsKeepTheirPlace) {
-  DiskRead merged = oneSide({copy(1, SectorState::kGood, 1), copy(3, SectorState::kDataCrcError, 9),
-                             copy(4, SectorState::kNoData, 0), copy(5, SectorState::kDataCrcError, 8)});
-  const DiskRead next = oneSide(
-      {copy(1, SectorState::kDataCrcError, 7, 1), copy(2, SectorState::kGood, 2, 1),
-       copy(3, SectorState::kGood, 3, 1), copy(4, SectorState::kGood, 4, 1),
-       copy(5, SectorState::kDataCrcError, 6, 1), copy(6, SectorState::kNoData, 0, 1)});
-  std::string difference;
-  ASSERT_TRUE(mergeRead(merged, next, difference)) << difference;
-  const std::vector<SectorRead>& s = merged.tracks[0].sectors;
-  ASSERT_EQ(numbers(s), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
-  const uint32_t inputs[] = {0, 1, 1, 1, 0, 1};  // a bad copy never replaces another
-  const uint8_t fills[] = {1, 2, 3, 4, 8, 0};
-  for (size_t i = 0; i < s.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(s[i].input, inputs[i]);
-    if (!s[i].data.empty()) {
-      EXPECT_EQ(s[i].data.front(), fills[i]);
-    }
-  }
-  EXPECT_EQ(s[4].state, SectorState::kDataCrcError);
-}
-
-TEST(ReadMerge, ASectorTwiceOnATrackIsMatchedCopyByCopy) {
-  DiskRead merged = oneSide({copy(1, SectorState::kGood, 1), copy(1, SectorState::kDataCrcError, 2)});
-  const DiskRead next = oneSide({copy(1, SectorState::kGood, 1, 1), copy(1, SectorState::kGood, 3, 1),
-                                 copy(1, SectorState::kGood, 4, 1)});
-  std::string difference;
-  ASSERT_TRUE(mergeRead(merged, next, difference)) << difference;
-  const std::vector<SectorRead>& s = merged.tracks[0].sectors;
-  ASSERT_EQ(s.size(), 3u);
-  EXPECT_EQ(s[0].input, 0u);
-  EXPECT_EQ(s[1].data.front(), 3);
-  EXPECT_EQ(s[2].data.front(), 4);
-}
-
-TEST(ReadMerge, ReadsOfAnotherDiskAreRefusedAndChangeNothing) {
-  const DiskRead before = oneSide({copy(1, SectorState::kDataCrcError, 1), copy(2, SectorState::kGood, 2)});
-  struct Case {
-    const char* what;
-    DiskRead next;
-    const char* difference;
-  };
-  DiskRead twoSides = oneSide({});
-  twoSides.sides = 2;
-  twoSides.tracks.resize(2);
-  const Case cases[] = {
-      {"other data", oneSide({copy(1, SectorState::kGood, 1, 1), copy(2, SectorState::kGood, 5, 1)}),
-       "track 0 side 0 sector 2 reads well in both with other data"},
-      {"other sides", twoSides, "1 cylinder(s) and 2 side(s) instead of 1 and 1"},
-  };
-  for (const Case& c : cases) {
-    DiskRead merged = before;
-    std::string difference;
-    EXPECT_FALSE(mergeRead(merged, c.next, difference)) << c.what;
-    EXPECT_EQ(difference, c.difference);
-    EXPECT_EQ(merged.tracks[0].sectors[0].input, 0u) << c.what;  // the good sector 1 was not taken
-  }
 }
 
 TEST(SectorGeometry, WhatMostSidesCarry) {

@@ -46,6 +46,17 @@ TEST(Layout, RefusesWhatCannotBeADisk) {
   }
 }
 
+TEST(Layout, ASectorImagesLayoutNeedNotFitATrack) {
+  for (const char* text : {"80x2x18x512", "80x2x11x512", "80x2x6x1024", "80x2x26x512hd", "1x1x255x1024"}) {
+    Layout l;
+    EXPECT_TRUE(parseLayout(text, l, LayoutUse::kSectorImage)) << text;
+    EXPECT_FALSE(parseLayout(text, l)) << text;
+  }
+  Layout l;
+  for (const char* text : {"80x2x9x500", "80x2x0x512", "80x3x9x512"})
+    EXPECT_FALSE(parseLayout(text, l, LayoutUse::kSectorImage)) << text;
+}
+
 TEST(Layout, GapThreeShrinksToFitAnExtraSector) {
   Layout l;
   ASSERT_TRUE(parseLayout("80x2x16x256", l));

@@ -46,6 +46,12 @@ SvgFile readSvg(const std::string& path, const ScratchDir&) {
   return svg;
 }
 
+std::string renderingUnavailable() {
+  if (!onPath("rsvg-convert").empty()) return "";
+  return "rsvg-convert is not installed (Debian package librsvg2-bin): the picture was checked "
+         "as XML but not rendered";
+}
+
 Rendering render(const std::string& svgPath, const std::string& pngPath,
                  const std::vector<Pixel>& pixels, const ScratchDir&) {
   Rendering out;

@@ -39,6 +39,10 @@ struct Rendering {
   std::vector<std::string> colours;  // "#rrggbb", one per pixel asked for
 };
 
+// Why pictures cannot be rendered here (rsvg-convert is not installed), or
+// empty when they can. A test skips its rendering with this reason.
+std::string renderingUnavailable();
+
 // Renders `svgPath` at its own size with rsvg-convert into `pngPath` and
 // reads the pixels back.
 Rendering render(const std::string& svgPath, const std::string& pngPath,

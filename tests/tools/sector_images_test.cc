@@ -8,7 +8,6 @@
 
 #include "sectors/edsk_image.h"
 #include "sectors/raw_sectors.h"
-#include "sectors/sector_tally.h"
 #include "edsk_reader.h"
 
 namespace brantor_tools {
@@ -114,8 +113,10 @@ TEST(EdskImage, WhatDoesNotFitTheFormat) {
     many.tracks[0].sectors.push_back(sector(0, static_cast<uint8_t>(i), 0, SectorState::kNoData));
   std::vector<uint8_t> file;
   std::ostringstream report;
-  ASSERT_TRUE(encodeEdsk(many, file, report));
+  size_t leftOut = 0;
+  ASSERT_TRUE(encodeEdsk(many, file, report, &leftOut));
   EXPECT_EQ(report.str(), "track 0 side 0: 1 sector(s) past what an EDSK track holds left out\n");
+  EXPECT_EQ(leftOut, 1u);
   Edsk edsk;
   ASSERT_EQ(readEdsk(file, edsk), "");
   EXPECT_EQ(edsk.tracks[0]->sectors.size(), 255u);
@@ -131,9 +132,9 @@ TEST(EdskImage, WhatDoesNotFitTheFormat) {
   EXPECT_FALSE(encodeEdsk(tall, file, report));
 }
 
-// Sectors 1 to 4 of 256 bytes on one side of one track: good, recovered
-// from a later read, bad, without data; sector 5 missing; sector 9 is not in
-// the geometry.
+// Sectors 1 to 4 of 256 bytes on one side of one track: good, good in a
+// later read, bad, without data; sector 5 missing; sector 9 is not in the
+// geometry.
 DiskRead mixedDisk() {
   DiskRead d = blankDisk(1, 1);
   d.tracks[0].sectors = {sector(0, 9, 1, SectorState::kGood, 0x99),
@@ -155,28 +156,6 @@ TEST(RawSectors, SectorsInOrderMissingOnesFilled) {
         << "sector " << i;
   EXPECT_EQ(trdosGeometry(80, 2), (SectorGeometry{80, 2, 1, 16, 1}));
   EXPECT_EQ(trdosGeometry(80, 2).imageBytes(), 655360u);
-}
-
-TEST(SectorTally, CountsAndALineForEachSectorThatIsNotGood) {
-  const SectorGeometry g{1, 1, 1, 5, 1};
-  std::ostringstream raw;
-  const SectorTally t = tallySectors(mixedDisk(), g, uint8_t{0}, raw);
-  EXPECT_EQ(t.good, 1u);
-  EXPECT_EQ(t.recovered, 1u);
-  EXPECT_EQ(t.bad, 2u);
-  EXPECT_EQ(t.missing, 1u);
-  EXPECT_EQ(t.expected(), 5u);
-  EXPECT_EQ(raw.str(),
-            "track 0 side 0 sector 3: data CRC error, kept as read\n"
-            "track 0 side 0 sector 4: no data record, filled with 00\n"
-            "track 0 side 0 sector 5: not found, filled with 00\n"
-            "track 0 side 0 sector 9: size code 1, outside the image's geometry, left out\n");
-  std::ostringstream edsk;
-  tallySectors(mixedDisk(), g, std::nullopt, edsk);
-  EXPECT_EQ(edsk.str(),
-            "track 0 side 0 sector 3: data CRC error, kept as read and flagged\n"
-            "track 0 side 0 sector 4: no data record, flagged\n"
-            "track 0 side 0 sector 5: not found, left out\n");
 }
 
 }  // namespace

@@ -126,20 +126,24 @@ TEST_P(SectorImageRoundTrip, TheDisksDataComesBackInEveryFormat) {
   const std::vector<uint8_t> disk = bytesOf(dir.path("disk.img"));
   const size_t n = size_t{l.tracks} * l.sides * l.sectors;
   // "N sector(s) of T x S x R x SIZE from sector 1: N good, ..."
+  // and for an EDSK "N sector(s) on T x S track sides, each as read: ..."
+  const std::string counts =
+      std::to_string(n) + " good, 0 recovered from a later image, 0 bad, 0 missing; ";
   std::string tally = std::to_string(n) + " sector(s) of ";
   tally += std::to_string(l.tracks) + " x " + std::to_string(l.sides) + " x ";
   tally += std::to_string(l.sectors) + " x " + std::to_string(l.sectorSize) + " from sector 1: ";
-  tally += std::to_string(n) + " good, 0 recovered from a later image, 0 bad, 0 missing; ";
+  std::string asRead = std::to_string(n) + " sector(s) on ";
+  asRead += std::to_string(l.tracks) + " x " + std::to_string(l.sides) + " track sides, each as read: ";
   const std::string udi = dir.path("r1.udi");
 
   RunResult r = udi2img({"-o", dir.path("out.img"), udi});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "udi2img: " + tally + "IMG written to " + dir.path("out.img") + "\n");
+  EXPECT_EQ(r.out, "udi2img: " + tally + counts + "IMG written to " + dir.path("out.img") + "\n");
   EXPECT_EQ(bytesOf(dir.path("out.img")), disk);
 
   r = udi2img({"-o", dir.path("out.dsk"), udi});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "udi2img: " + tally + "EDSK written to " + dir.path("out.dsk") + "\n");
+  EXPECT_EQ(r.out, "udi2img: " + asRead + counts + "EDSK written to " + dir.path("out.dsk") + "\n");
   tool_tests::Edsk edsk;
   ASSERT_EQ(tool_tests::readEdsk(bytesOf(dir.path("out.dsk")), edsk), "");
   expectEdskHoldsTheDisk(edsk, l, disk);
@@ -223,7 +227,7 @@ TEST(Udi2ImgCli, PlantedFaultsComeBackAsStatusBytes) {
             "track 2 side 1 sector 5: data CRC error, kept as read and flagged\n"
             "track 4 side 0 sector 4: not found, left out\n"
             "track 5 side 1 sector 2: not found, left out\n"
-            "udi2img: 320 sector(s) of 10 x 2 x 16 x 256 from sector 1: 317 good, 0 recovered "
+            "udi2img: 321 sector(s) on 10 x 2 track sides, each as read: 318 good, 0 recovered "
             "from a later image, 1 bad, 2 missing; EDSK written to " + dir.path("out.dsk") + "\n");
   tool_tests::Edsk edsk;
   ASSERT_EQ(tool_tests::readEdsk(bytesOf(dir.path("out.dsk")), edsk), "");
@@ -244,19 +248,26 @@ TEST(Udi2ImgCli, PlantedFaultsComeBackAsStatusBytes) {
   ASSERT_NE(findSector(edsk, 7, 0, 3), nullptr);
   EXPECT_EQ(findSector(edsk, 7, 0, 3)->c, 39);
 
-  // The raw images fill what is missing with zeros and keep the rest.
+  // The raw images fill what is missing with zeros and keep the rest; each
+  // sector they cannot hold as it was read has a line.
   std::vector<uint8_t> expected = disk;
   for (auto [t, s, sector] : {std::tuple{4u, 0u, 4u}, std::tuple{5u, 1u, 2u}})
     std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(sectorOffset(l, t, s, sector)), 256, 0);
   for (const char* name : {"out.trd", "out.img"}) {
     const RunResult raw = udi2img({"-o", dir.path(name), dir.path("r1.udi")});
     EXPECT_EQ(raw.status, 1) << name;
-    EXPECT_NE(raw.out.find("track 4 side 0 sector 4: not found, filled with 00\n"
-                           "track 5 side 1 sector 2: not found, filled with 00\n"
-                           "track 6 side 0 sector 0: size code 1, outside the image's geometry, "
-                           "left out\n"),
-              std::string::npos)
-        << raw.out;
+    EXPECT_EQ(raw.out,
+              "track 2 side 1 sector 5: data CRC error, kept as read\n"
+              "track 3 side 0 sector 7: deleted data, held as data\n"
+              "track 4 side 0 sector 4: not found, filled with 00\n"
+              "track 5 side 1 sector 2: not found, filled with 00\n"
+              "track 6 side 0 sector 0: sector number outside the image's geometry (1 to 16), "
+              "left out\n"
+              "track 7 side 0 sector 3: its ID names track 39, held in this track's place\n"
+              "udi2img: 320 sector(s) of 10 x 2 x 16 x 256 from sector 1: 317 good, 0 recovered "
+              "from a later image, 1 bad, 2 missing, 1 left out, 1 held in another track's "
+              "place; " + std::string(name[4] == 't' ? "TRD" : "IMG") + " written to " +
+                  dir.path(name) + "\n");
     EXPECT_EQ(bytesOf(dir.path(name)), expected) << name;
   }
 }
@@ -344,9 +355,7 @@ std::string writeUdi(const ScratchDir& dir, const std::string& name, const char*
 TEST(Udi2ImgCli, NothingIsWrittenFromWhatCannotBeUsed) {
   ScratchDir dir;
   const std::string disk = writeUdi(dir, "a.udi", "2x2x9x512", 1);
-  const std::string other = writeUdi(dir, "b.udi", "2x2x9x512", 2);
   const std::string sixteen = writeUdi(dir, "c.udi", "2x2x16x256", 1);
-  const std::string longer = writeUdi(dir, "d.udi", "3x2x9x512", 1);
   const std::string blank = writeUdi(dir, "e.udi", "2x2x9x512", 1);
   {
     std::vector<uint8_t> bytes;
@@ -371,17 +380,16 @@ TEST(Udi2ImgCli, NothingIsWrittenFromWhatCannotBeUsed) {
       {{"--bogus", "-o", out, disk}, "unknown option --bogus"},
       {{"-o", out, dir.path("none.udi")}, "cannot open"},
       {{"-o", out, dir.path("text.udi")}, "is not a UDI image it can read"},
-      {{"-o", out, disk, other},
-       "b.udi is not the same disk as " + dir.path("a.udi") +
-           ": track 0 side 0 sector 1 reads well in both with other data"},
       {{"-o", out, disk, sixteen},
        "c.udi is not the same disk as " + dir.path("a.udi") +
-           ": its sides hold 16 x 256-byte sectors from sector 1, those of " + dir.path("a.udi") +
-           " 9 x 512-byte sectors from sector 1"},
-      {{"-o", out, disk, longer}, "3 cylinder(s) and 2 side(s) instead of 2 and 2"},
-      {{"-o", dir.path("out.trd"), disk}, "not a TR-DOS disk: its sides hold 9 x 512"},
+           ": no track side shows a sector ID that the same side shows there"},
+      {{"-o", out, disk, blank, sixteen},
+       "c.udi is not the same disk as the images before it: no track side shows a sector ID"},
+      {{"-o", dir.path("out.trd"), disk},
+       "udi2img: not a TR-DOS disk: its sides hold 9 x 512-byte sectors from sector 1, and a TRD "
+       "image holds only 16 x 256-byte sectors on each track side (write a .img or .dsk)\n"},
       {{"--layout", "80x2x9x512", "-o", dir.path("out.trd"), disk},
-       "a TRD image holds 16 sectors of 256 bytes"},
+       "a TRD image holds only 16 x 256-byte sectors on each track side"},
       {{"-o", out, blank}, "no sector found on the disk; give its geometry with --layout"},
       {{"-o", disk, "--format", "img", disk}, "is one of the input images"},
       {{"-o", dir.path("no/such/dir/out.img"), disk}, "cannot create a temporary file beside"},

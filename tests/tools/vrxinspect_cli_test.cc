@@ -15,6 +15,7 @@
 #include "synth/prng.h"
 #include "capture/vrx_file.h"
 #include "picture_probe.h"
+#include "support/process.h"
 #include "test_support.h"
 
 namespace brantor_tools {
@@ -167,13 +168,50 @@ TEST(VrxInspectCli, ReportNamesTheSidesThatDiffer) {
       "window: 0.0000018519 s (1.8519 us, DD)\n",
       "differing sides: 2\n"
       "  track 2 side 1: cell 2.0833 us, 12.5% longer than the window",
-      "-T 2 -S 1 -w 0.0000020833\n"
+      "of its intervals are misread; its own window is -w 0.0000020833\n"
       "  track 3 side 0: no MFM peaks (unformatted, erased or noise)\n",
+      "    brantor -w 0.0000020833 -O disk-2.udi " + capture + "\n"
+      "    udi2img -o disk.img disk.udi disk-2.udi\n",
   };
   for (const std::string& line : expected) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
   const RunResult one = inspect({"--window", "--track", "2", "--side", "1", capture});
   EXPECT_EQ(one.out, "0.0000020833\n");
+}
+
+// The commands of a report, run as printed in a folder of their own: the
+// whole capture at the window, and again at the differing side's own window,
+// merged by udi2img, bring back every sector but those of the noise side.
+TEST(VrxInspectCli, TheReportsCommandsWorkAsPrinted) {
+  ScratchDir dir;
+  const RunResult r = inspect({"--summary", mixedCapture(dir)});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::vector<std::string>> commands;
+  std::istringstream lines(r.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t at = line.find_first_not_of(' ');
+    if (at == std::string::npos) continue;
+    std::string text = line.substr(at);
+    if (text.rfind("convert with: ", 0) == 0) text.erase(0, 14);
+    if (text.rfind("brantor ", 0) != 0 && text.rfind("udi2img ", 0) != 0) continue;
+    std::vector<std::string> words = tool_tests::optionWords(text);
+    words[0] = words[0] == "brantor" ? BRANTOR_BIN : UDI2IMG_BIN;
+    commands.push_back(words);
+  }
+  ASSERT_EQ(commands.size(), 3u) << r.out;
+  ProcessOptions inDir;
+  inDir.workDir = dir.path(".");
+  for (size_t i = 0; i + 1 < commands.size(); ++i) {
+    const ProcessResult run = runProcess(commands[i], inDir);
+    EXPECT_EQ(run.exitStatus, 0) << commands[i][1] << " " << commands[i][2] << ": " << run.err;
+  }
+  const ProcessResult merged = runProcess(commands.back(), inDir);
+  EXPECT_EQ(merged.exitStatus, 1) << merged.err;  // the noise side is missing
+  EXPECT_NE(merged.out.find("72 sector(s) of 4 x 2 x 9 x 512 from sector 1: 54 good, "
+                            "9 recovered from a later image, 0 bad, 9 missing"),
+            std::string::npos)
+      << merged.out;
 }
 
 TEST(VrxInspectCli, FailuresAreStatusAndMessage) {
@@ -234,6 +272,7 @@ TEST(VrxInspectCli, HistogramShowsPeaksAndBothWindowsBoundaries) {
   EXPECT_TRUE(svg.byId.count("x-label"));
   EXPECT_TRUE(svg.byId.count("y-label"));
 
+  if (const std::string why = tool_tests::renderingUnavailable(); !why.empty()) GTEST_SKIP() << why;
   // Bars stand at the 3-cell peak, nothing at 1 us.
   const int peak3 = static_cast<int>(x(3 * cellUs));
   const tool_tests::Rendering png = tool_tests::render(
@@ -257,6 +296,7 @@ TEST(VrxInspectCli, HistogramOfNoiseHasNoRecommendation) {
   EXPECT_TRUE(svg.byId.count("usual-2.5"));
   EXPECT_FALSE(svg.byId.count("recommended-2.5"));
   EXPECT_FALSE(svg.byId.count("peak-2"));
+  if (const std::string why = tool_tests::renderingUnavailable(); !why.empty()) GTEST_SKIP() << why;
   const tool_tests::Rendering png = tool_tests::render(dir.path("h.svg"), dir.path("h.png"), {}, dir);
   ASSERT_TRUE(png.ok) << png.problem;
   EXPECT_EQ(png.width, 900);

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "base/guarded_main.h"
+#include "base/interrupted_write.h"
 
 namespace brantor_tools {
 
@@ -133,7 +134,7 @@ bool replaceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   const std::filesystem::path target(path);
   std::string temporary = target.parent_path().empty() ? "." : target.parent_path().string();
   temporary += "/." + target.filename().string() + ".partial-XXXXXX";
-  const int descriptor = ::mkstemp(temporary.data());
+  const int descriptor = createRemovedOnInterrupt(temporary);
   if (descriptor < 0) {
     std::cerr << toolPrefix() << "cannot create a temporary file beside " << path << "\n";
     return false;
@@ -141,8 +142,8 @@ bool replaceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   bool ok = ::fchmod(descriptor, newFileMode()) == 0 && writeAll(descriptor, bytes) &&
             ::fsync(descriptor) == 0;
   ok = ::close(descriptor) == 0 && ok;
-  if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  ::unlink(temporary.c_str());
+  if (ok && renameRemovedOnInterrupt(temporary, path)) return true;
+  discardRemovedOnInterrupt(temporary);
   std::cerr << toolPrefix() << "cannot write " << path << "\n";
   return false;
 }

@@ -41,7 +41,9 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 // Writes the file under a hidden temporary name beside `path`, flushes it
 // to the disk and renames it over `path`, so that `path` is only ever
 // replaced by the whole file; on any failure the temporary file is removed
-// and `path` is left as it was.
+// and `path` is left as it was. An interrupt (SIGINT, SIGTERM, SIGHUP)
+// while it writes removes the temporary file and ends the process by the
+// signal; `path` is then left as it was, or already replaced whole.
 bool replaceFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace brantor_tools

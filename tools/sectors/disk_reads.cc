@@ -24,6 +24,8 @@ void takeData(const UdiRecord& record, SectorRead& sector) {
   sector.data = record.data;
 }
 
+}  // namespace
+
 SideRead readSide(const UdiTrack& track, uint32_t input) {
   SideRead side;
   side.trackBytes = track.bytes.size();
@@ -41,8 +43,6 @@ SideRead readSide(const UdiTrack& track, uint32_t input) {
   }
   return side;
 }
-
-}  // namespace
 
 DiskRead readDisk(const UdiImage& image, uint32_t input) {
   DiskRead disk;

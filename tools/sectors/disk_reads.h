@@ -51,6 +51,10 @@ struct DiskRead {
   }
 };
 
+// Reads one track side as UDI stores it, records as a reader that takes one
+// flagged A1 before a mark finds them. `input` is stored in each sector.
+SideRead readSide(const UdiTrack& track, uint32_t input);
+
 // Reads every track side of a parsed image, records as a reader that takes
 // one flagged A1 before a mark finds them. `input` is stored in each sector.
 DiskRead readDisk(const UdiImage& image, uint32_t input);

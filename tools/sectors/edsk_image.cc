@@ -104,7 +104,8 @@ bool blank(const DiskRead& disk, uint32_t cylinder) {
 
 }  // namespace
 
-bool encodeEdsk(const DiskRead& disk, std::vector<uint8_t>& out, std::ostream& report) {
+bool encodeEdsk(const DiskRead& disk, std::vector<uint8_t>& out, std::ostream& report,
+                size_t* leftOut) {
   uint32_t cylinders = disk.cylinders;
   while (size_t{cylinders} * disk.sides > kEdskMostTrackSides && blank(disk, cylinders - 1))
     --cylinders;
@@ -119,9 +120,11 @@ bool encodeEdsk(const DiskRead& disk, std::vector<uint8_t>& out, std::ostream& r
     for (uint32_t side = 0; side < disk.sides; ++side) {
       const SideRead& read = disk.at(cylinder, side);
       const size_t count = sectorsThatFit(read);
-      if (count < read.sectors.size())
+      if (count < read.sectors.size()) {
         report << "track " << cylinder << " side " << side << ": "
                << read.sectors.size() - count << " sector(s) past what an EDSK track holds left out\n";
+        if (leftOut != nullptr) *leftOut += read.sectors.size() - count;
+      }
       if (count == 0) continue;
       const std::vector<uint8_t> block = trackBlock(read, count, cylinder, side);
       out[kSizeTableAt + size_t{cylinder} * disk.sides + side] =

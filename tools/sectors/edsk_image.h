@@ -37,9 +37,10 @@ inline constexpr size_t kEdskMostTrackBytes = 255 * kEdskBlockUnit;
 // and its data (none for a sector without a data record). Unformatted
 // cylinders past what the size table holds are dropped; a track side with
 // more sectors than a block holds keeps those that fit and says so in
-// `report`. Prints a message and returns false when the formatted tracks
-// alone do not fit the table.
-bool encodeEdsk(const DiskRead& disk, std::vector<uint8_t>& out, std::ostream& report);
+// `report`, counting them in `*leftOut` when given. Prints a message and
+// returns false when the formatted tracks alone do not fit the table.
+bool encodeEdsk(const DiskRead& disk, std::vector<uint8_t>& out, std::ostream& report,
+                size_t* leftOut = nullptr);
 
 }  // namespace brantor_tools
 

@@ -38,7 +38,12 @@ bool readNumbers(const std::string& text, uint32_t (&numbers)[4], std::string& r
   return true;
 }
 
-bool checkRanges(const Layout& l, const std::string& text) {
+bool fitsHighDensity(Layout l) {
+  l.highDensity = true;
+  return fittingGap3(l, l.sectors) >= 1;
+}
+
+bool checkRanges(const Layout& l, const std::string& text, LayoutUse use) {
   const char* problem = nullptr;
   if (l.tracks < 1 || l.tracks > 256) problem = "tracks must be 1 to 256";
   else if (l.sides < 1 || l.sides > 2) problem = "sides must be 1 or 2";
@@ -46,8 +51,10 @@ bool checkRanges(const Layout& l, const std::string& text) {
   else if (l.sectorSize != 128 && l.sectorSize != 256 && l.sectorSize != 512 &&
            l.sectorSize != 1024)
     problem = "sector size must be 128, 256, 512 or 1024";
-  else if (fittingGap3(l, l.sectors) < 1)
-    problem = "the sectors do not fit one track";
+  else if (use == LayoutUse::kTracks && fittingGap3(l, l.sectors) < 1)
+    problem = l.highDensity || !fitsHighDensity(l)
+                  ? "the sectors do not fit one track"
+                  : "the sectors do not fit one double-density track (add hd for high density)";
   if (problem == nullptr) return true;
   std::cerr << "layout " << text << ": " << problem << "\n";
   return false;
@@ -55,7 +62,7 @@ bool checkRanges(const Layout& l, const std::string& text) {
 
 }  // namespace
 
-bool parseLayout(const std::string& text, Layout& out) {
+bool parseLayout(const std::string& text, Layout& out, LayoutUse use) {
   uint32_t n[4] = {};
   std::string density;
   if (!readNumbers(text, n, density) ||
@@ -72,7 +79,7 @@ bool parseLayout(const std::string& text, Layout& out) {
   layout.highDensity = density == "hd";
   layout.interleave = usualInterleave(layout);
   layout.gap3 = preferredGap3(layout.sectorSize);
-  if (!checkRanges(layout, text)) return false;
+  if (!checkRanges(layout, text, use)) return false;
   out = layout;
   return true;
 }

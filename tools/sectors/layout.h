@@ -25,9 +25,13 @@ inline constexpr uint32_t kTrackHeadBytes = 80 + 12 + 4 + 50;
 // sync, data mark and data CRC.
 inline constexpr uint32_t kSectorOverheadBytes = 12 + 4 + 6 + 22 + 12 + 4 + 2;
 
+// What a layout is for: tracks to be formatted must hold their sectors at
+// the density given; a sector image's layout only says where sectors go.
+enum class LayoutUse { kTracks, kSectorImage };
+
 // Parses "TRACKSxSIDESxSECTORSxSIZE" with an optional "hd" or "dd" suffix,
 // e.g. 80x2x16x256 or 80x2x18x512hd. Prints what is wrong and returns false.
-bool parseLayout(const std::string& text, Layout& out);
+bool parseLayout(const std::string& text, Layout& out, LayoutUse use = LayoutUse::kTracks);
 
 // One revolution at 300 rpm: 100,000 cells of 2 us, or 200,000 of 1 us.
 uint32_t trackBytes(const Layout& layout);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace brantor_tools {
@@ -25,7 +26,57 @@ Shape shapeOf(const SideRead& side) {
   return {low->sector, high->sector, usualSizeCode(side)};
 }
 
+uint8_t commonestSizeCode(const DiskRead& disk) {
+  std::map<uint8_t, size_t> counts;
+  for (const SideRead& side : disk.tracks)
+    for (const SectorRead& s : side.sectors) ++counts[s.sizeCode];
+  return std::max_element(counts.begin(), counts.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; })
+      ->first;
+}
+
+// How many sides hold each sector number of this size, and how many hold
+// any sector of it.
+size_t countHolders(const DiskRead& disk, uint8_t sizeCode, std::map<uint8_t, size_t>& holders) {
+  size_t sides = 0;
+  for (const SideRead& side : disk.tracks) {
+    std::set<uint8_t> numbers;
+    for (const SectorRead& s : side.sectors)
+      if (s.sizeCode == sizeCode) numbers.insert(s.sector);
+    for (uint8_t n : numbers) ++holders[n];
+    sides += numbers.empty() ? 0 : 1;
+  }
+  return sides;
+}
+
 }  // namespace
+
+std::optional<SectorGeometry> heldGeometry(const DiskRead& disk) {
+  SectorGeometry g;
+  for (uint32_t cylinder = 0; cylinder < disk.cylinders; ++cylinder)
+    for (uint32_t side = 0; side < disk.sides; ++side)
+      if (!disk.at(cylinder, side).sectors.empty()) {
+        g.tracks = cylinder + 1;
+        g.sides = std::max(g.sides, side + 1);
+      }
+  if (g.tracks == 0) return std::nullopt;
+  g.sizeCode = commonestSizeCode(disk);
+  std::map<uint8_t, size_t> holders;
+  const size_t sides = countHolders(disk, g.sizeCode, holders);
+  size_t most = 0;
+  for (const auto& entry : holders) most = std::max(most, entry.second);
+  // Where numbers are spread thinner than that, the commonest ones.
+  const size_t enough = std::min(most, (sides + 3) / 4);
+  std::optional<uint32_t> low, high;
+  for (const auto& [number, count] : holders) {
+    if (count < enough) continue;
+    if (!low) low = number;
+    high = number;
+  }
+  g.firstSector = *low;
+  g.sectors = *high - *low + 1;
+  return g;
+}
 
 std::optional<SectorGeometry> usualGeometry(const DiskRead& disk) {
   std::map<Shape, size_t> shapes;

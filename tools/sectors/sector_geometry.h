@@ -31,6 +31,15 @@ struct SectorGeometry {
 // sides when a side 1 has one. Empty when no side has a sector.
 std::optional<SectorGeometry> usualGeometry(const DiskRead& disk);
 
+// The geometry of a raw image that holds the sectors the disk's sides hold:
+// the size most sectors have, the sector numbers from the lowest to the
+// highest that at least a quarter of the sides with sectors of that size
+// hold (so that a sector added to one track, as some disks carry, does not
+// make every track of the image longer), the tracks up to the last one with
+// a sector on it, and two sides when a side 1 has one. Empty when no side
+// has a sector.
+std::optional<SectorGeometry> heldGeometry(const DiskRead& disk);
+
 // "80 x 2 x 9 x 512 from sector 1"
 std::string describe(const SectorGeometry& geometry);
 

@@ -1,20 +1,16 @@
 #include "sectors/sector_tally.h"
 
+#include <algorithm>
 #include <iomanip>
+
+#include "sectors/raw_sectors.h"
 
 namespace brantor_tools {
 namespace {
 
-void address(std::ostream& report, uint32_t track, uint32_t side, uint32_t sector) {
-  report << "track " << track << " side " << side << " sector " << sector << ": ";
-}
-
-void fillNote(std::ostream& report, std::optional<uint8_t> fill, const char* otherwise) {
-  if (fill)
-    report << "filled with " << std::hex << std::uppercase << std::setw(2) << std::setfill('0')
-           << unsigned{*fill} << std::dec << std::setfill(' ') << "\n";
-  else
-    report << otherwise << "\n";
+void fillNote(std::ostream& report) {
+  report << "filled with " << std::hex << std::uppercase << std::setw(2) << std::setfill('0')
+         << unsigned{kMissingSectorFill} << std::dec << std::setfill(' ');
 }
 
 void count(const SectorRead* s, SectorTally& tally) {
@@ -24,56 +20,89 @@ void count(const SectorRead* s, SectorTally& tally) {
   else ++tally.recovered;
 }
 
-void describeProblem(const SectorRead* s, std::optional<uint8_t> fill, std::ostream& report) {
+const std::string& sourceOf(const SideMerge& side, uint32_t input) {
+  static const std::string unknown = "a later read";
+  return input < side.sources.size() ? side.sources[input] : unknown;
+}
+
+void describeProblem(const SideMerge& side, const SectorRead* s, ImageKind kind,
+                     std::ostream& report) {
   if (s == nullptr) {
-    report << "not found, ";
-    fillNote(report, fill, "left out");
+    report << "not found";
+    if (kind == ImageKind::kRaw) fillNote(report << ", ");
+    if (kind == ImageKind::kEdsk) report << ", left out";
+  } else if (s->good()) {
+    report << "recovered from " << sourceOf(side, s->input);
   } else if (s->state == SectorState::kDataCrcError) {
-    report << "data CRC error, kept as read" << (fill ? "\n" : " and flagged\n");
+    report << "data CRC error, kept as read" << (kind == ImageKind::kEdsk ? " and flagged" : "");
   } else {
-    report << "no data record, ";
-    fillNote(report, fill, "flagged");
+    report << "no data record";
+    if (kind == ImageKind::kRaw) fillNote(report << ", ");
+    if (kind == ImageKind::kEdsk) report << ", flagged";
   }
+  report << "\n";
 }
 
-bool inGeometry(const SectorGeometry& g, const SectorRead& s) {
-  return s.sizeCode == g.sizeCode && s.sector >= g.firstSector &&
-         s.sector < uint64_t{g.firstSector} + g.sectors;
-}
-
-void reportOutsiders(const DiskRead& disk, const SectorGeometry& g, std::ostream& report) {
-  for (uint32_t track = 0; track < disk.cylinders; ++track)
-    for (uint32_t side = 0; side < disk.sides; ++side)
-      for (const SectorRead& s : disk.at(track, side).sectors) {
-        if (track < g.tracks && side < g.sides && inGeometry(g, s)) continue;
-        address(report, track, side, s.sector);
-        report << "size code " << unsigned{s.sizeCode} << ", outside the image's geometry, left out\n";
-      }
+void reportConflicts(const SideMerge& side, uint32_t cylinder, uint32_t physicalSide,
+                     SectorTally& tally, std::ostream& report) {
+  for (const SectorConflict& c : side.conflicts) {
+    sectorAddress(report, cylinder, physicalSide, c.kept.sector, &c.kept);
+    report << "read well in " << sourceOf(side, c.kept.input) << " and "
+           << sourceOf(side, c.otherInput) << " with other data, the first kept\n";
+    ++tally.conflicts;
+  }
 }
 
 }  // namespace
 
-const SectorRead* expectedSector(const DiskRead& disk, const SectorGeometry& geometry,
-                                 uint32_t track, uint32_t side, uint32_t sector) {
-  if (track >= disk.cylinders || side >= disk.sides || sector > 255) return nullptr;
-  return pickSector(disk.at(track, side), static_cast<uint8_t>(sector), geometry.sizeCode);
+SectorTally& SectorTally::operator+=(const SectorTally& o) {
+  good += o.good;
+  recovered += o.recovered;
+  bad += o.bad;
+  missing += o.missing;
+  conflicts += o.conflicts;
+  leftOut += o.leftOut;
+  otherTrack += o.otherTrack;
+  emptyPlaces += o.emptyPlaces;
+  return *this;
 }
 
-SectorTally tallySectors(const DiskRead& disk, const SectorGeometry& geometry,
-                         std::optional<uint8_t> fill, std::ostream& report) {
-  SectorTally tally;
-  for (uint32_t track = 0; track < geometry.tracks; ++track)
-    for (uint32_t side = 0; side < geometry.sides; ++side)
-      for (uint32_t i = 0; i < geometry.sectors; ++i) {
-        const uint32_t sector = geometry.firstSector + i;
-        const SectorRead* s = expectedSector(disk, geometry, track, side, sector);
-        count(s, tally);
-        if (s != nullptr && s->good()) continue;
-        address(report, track, side, sector);
-        describeProblem(s, fill, report);
-      }
-  if (fill) reportOutsiders(disk, geometry, report);
-  return tally;
+std::string describeCounts(const SectorTally& t, const std::string& laterRead) {
+  std::string text = std::to_string(t.good) + " good, " + std::to_string(t.recovered) +
+                     " recovered from " + laterRead + ", " + std::to_string(t.bad) + " bad, " +
+                     std::to_string(t.missing) + " missing";
+  if (t.conflicts > 0) text += ", " + std::to_string(t.conflicts) + " in conflict";
+  if (t.leftOut > 0) text += ", " + std::to_string(t.leftOut) + " left out";
+  if (t.otherTrack > 0) text += ", " + std::to_string(t.otherTrack) + " held in another track's place";
+  return text;
+}
+
+std::vector<SectorKey> shownSectors(const SideRead& side) {
+  std::vector<SectorKey> keys;
+  for (const SectorRead& s : side.sectors) keys.push_back(SectorKey{s.sector, s.sizeCode});
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
+}
+
+void sectorAddress(std::ostream& report, uint32_t cylinder, uint32_t physicalSide,
+                   uint8_t sector, const SectorRead* read) {
+  report << "track " << cylinder << " side " << physicalSide << " sector " << unsigned{sector};
+  if (read != nullptr && read->side != physicalSide) report << " (ID head " << unsigned{read->side} << ")";
+  report << ": ";
+}
+
+void tallySide(const SideMerge& side, uint32_t cylinder, uint32_t physicalSide,
+               const std::vector<SectorKey>& expected, ImageKind kind, SectorTally& tally,
+               std::ostream& report) {
+  for (const SectorKey& key : expected) {
+    const SectorRead* s = pickSector(side.side, key.sector, key.sizeCode);
+    count(s, tally);
+    if (s != nullptr && s->good() && s->input == 0) continue;
+    sectorAddress(report, cylinder, physicalSide, key.sector, s);
+    describeProblem(side, s, kind, report);
+  }
+  reportConflicts(side, cylinder, physicalSide, tally, report);
 }
 
 }  // namespace brantor_tools

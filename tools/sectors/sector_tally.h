@@ -1,38 +1,74 @@
-// What became of each sector a disk's geometry expects, over one or more
-// reads of the disk.
+// What became of each sector expected on a disk, over one or more reads of
+// it, and the report's line for each one that did not read well at first.
 #ifndef TOOLS_SECTORS_SECTOR_TALLY_H_
 #define TOOLS_SECTORS_SECTOR_TALLY_H_
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "sectors/disk_reads.h"
-#include "sectors/sector_geometry.h"
+#include "sectors/side_merge.h"
 
 namespace brantor_tools {
 
 struct SectorTally {
-  size_t good = 0;       // read well by the first read of the disk
-  size_t recovered = 0;  // read well by a later read only
-  size_t bad = 0;        // found, but with a data CRC error or without data in every read
-  size_t missing = 0;    // no good ID in any read
+  size_t good = 0;         // read well by the first read
+  size_t recovered = 0;    // read well by a later read only
+  size_t bad = 0;          // found, but with a data CRC error or without data in every read
+  size_t missing = 0;      // expected, but no good ID in any read
+  size_t conflicts = 0;    // read well twice with other data (counted good or recovered too)
+  size_t leftOut = 0;      // sectors found that the image cannot hold
+  size_t otherTrack = 0;   // held in this track's place, though their IDs name another
+  size_t emptyPlaces = 0;  // places of a raw image that no read shows a sector for, filled
 
   size_t expected() const { return good + recovered + bad + missing; }
+  // Every expected sector good, and the image holds all that was found.
+  bool allGood() const { return bad + missing + conflicts + leftOut + otherTrack == 0; }
+  SectorTally& operator+=(const SectorTally& other);
 };
 
-// The sector a sector image holds at an address, or null. Sector numbers
-// past 255 are never found.
-const SectorRead* expectedSector(const DiskRead& disk, const SectorGeometry& geometry,
-                                 uint32_t track, uint32_t side, uint32_t sector);
+// "70 good, 2 recovered from a later image, 0 bad, 0 missing", then
+// ", N in conflict", ", N left out" and ", N held in another track's place"
+// where there are any. `laterRead` names where recovered sectors came from.
+std::string describeCounts(const SectorTally& tally, const std::string& laterRead);
 
-// Counts the sectors `geometry` expects and writes a line to `report` for
-// each one that is not good. `fill` is the byte a raw image fills a sector
-// without data with; without it (EDSK) such sectors are flagged or left
-// out. A raw image also gets a line for each sector outside the geometry.
-SectorTally tallySectors(const DiskRead& disk, const SectorGeometry& geometry,
-                         std::optional<uint8_t> fill, std::ostream& report);
+// A sector as a side's reads tell it apart: its number and size code.
+struct SectorKey {
+  uint8_t sector = 0;
+  uint8_t sizeCode = 0;
+  auto operator<=>(const SectorKey&) const = default;
+};
+
+// How an image keeps a sector that did not read well; the report says so.
+enum class ImageKind {
+  kTrackBytes,  // UDI: the track as read
+  kEdsk,        // flagged with FDC status bytes; left out when not found
+  kRaw,         // TRD, IMG: kept as read; without data or not found, filled
+};
+
+// The sectors a side shows, each once, in number order.
+std::vector<SectorKey> shownSectors(const SideRead& side);
+
+// Counts the sectors `expected` names on one side and writes a line to
+// `report` for each that was not good in the side's first read (recovered,
+// bad or missing) and one for each conflict, e.g.
+//   track 1 side 0 sector 5: recovered from r2.udi
+//   track 2 side 1 sector 3: data CRC error, kept as read and flagged
+//   track 4 side 0 sector 4: not found, filled with 00
+//   track 3 side 1 sector 7: read well in r1.udi and r3.udi with other data, the first kept
+// A sector whose ID names another head than the side it was read from shows
+// it: "track 0 side 1 sector 3 (ID head 0): ...".
+void tallySide(const SideMerge& side, uint32_t cylinder, uint32_t physicalSide,
+               const std::vector<SectorKey>& expected, ImageKind kind, SectorTally& tally,
+               std::ostream& report);
+
+// "track 1 side 0 sector 5: " (with the ID's head when it differs).
+void sectorAddress(std::ostream& report, uint32_t cylinder, uint32_t physicalSide,
+                   uint8_t sector, const SectorRead* read);
 
 }  // namespace brantor_tools
 

@@ -7,8 +7,9 @@
 
 namespace brantor_tools {
 
-// Returns the exit status: 0 every expected sector good, 1 written with
-// sectors bad or missing, 2 nothing written.
+// Returns the exit status: 0 every expected sector good and every sector
+// found held; 1 written with sectors bad, missing, in conflict, left out or
+// held in another track's place; 2 nothing written.
 int convertImages(const Udi2ImgOptions& options);
 
 }  // namespace brantor_tools

@@ -63,20 +63,11 @@ Udi2ImgParse parseUdi2ImgOptions(int argc, char** argv, Udi2ImgOptions& out) {
   if (!chooseFormat(format, o)) return Udi2ImgParse::kError;
   if (!layout.empty()) {
     Layout l;
-    if (!parseLayout(layout, l)) return Udi2ImgParse::kError;
+    if (!parseLayout(layout, l, LayoutUse::kSectorImage)) return Udi2ImgParse::kError;
     o.layout = l;
   }
   out = std::move(o);
   return Udi2ImgParse::kRun;
-}
-
-const char* formatName(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::kTrd: return "TRD";
-    case ImageFormat::kImg: return "IMG";
-    case ImageFormat::kDsk: return "EDSK";
-  }
-  return "";
 }
 
 void printUdi2ImgUsage() {
@@ -94,25 +85,37 @@ void printUdi2ImgUsage() {
       "                             ST2 40 deleted data), unformatted tracks as such\n"
       "  -f, --format F       trd, img or dsk, whatever the extension\n"
       "  -l, --layout TxSxNxSIZE\n"
-      "                       the geometry of a .img (or .trd) file, e.g. 80x2x9x512;\n"
-      "                       by default it comes from the IDs: the sector numbers and\n"
-      "                       size most sides carry, the tracks up to the last one\n"
-      "                       with a sector, a side 1 when one has sectors\n"
+      "                       the geometry of a .img (or .trd) file, e.g. 80x2x18x512:\n"
+      "                       where its sectors go, whatever fits a track. By default a\n"
+      "                       .img holds the sectors the sides hold: the size most\n"
+      "                       sectors have, the numbers from the lowest to the highest\n"
+      "                       that a quarter of the sides hold, the tracks up to the\n"
+      "                       last one with a sector, a side 1 when one has sectors\n"
       "\n"
-      "Several images are the same disk converted from several revolutions of one\n"
-      "capture (brantor -r 1, -r 2, ...): each sector is taken from the first image\n"
-      "in which its ID and data CRC are good.\n"
+      "Several images are reads of one disk (brantor -r 1, -r 2, ...), merged sector\n"
+      "by sector: a sector is matched by its ID as read (track, head, sector, size) on\n"
+      "the side it was read from, and takes its first copy whose ID and data CRC are\n"
+      "good. Two good copies with other data are a conflict: the first is kept. Images\n"
+      "are refused only when no track side shows a sector ID the other shows there.\n"
       "\n"
-      "It reports how many sectors are good, recovered from a later image, bad (a data\n"
-      "CRC error or no data record in every image) and missing, with a line for each\n"
-      "one that is not good. A bad sector keeps its data as read (flagged in a .dsk).\n"
-      "A sector missing or without data is filled with 00 bytes in a .trd or .img\n"
-      "and left out of a .dsk (one without data is listed there, flagged).\n"
+      "A side is expected to hold the sectors any image shows there, and those that\n"
+      "its neighbours of the same format (the tracks before and after) both show; a\n"
+      ".trd expects all 16, and a --layout every place it gives. The report counts\n"
+      "them good, recovered from a later image, bad (a data CRC error or no data\n"
+      "record in every image) and missing, with a line for each one not good in the\n"
+      "first image, and one for each conflict. A bad sector keeps its data as read\n"
+      "(flagged in a .dsk). A sector missing or without data is filled with 00 bytes\n"
+      "in a .trd or .img and left out of a .dsk (one without data is listed there,\n"
+      "flagged). A .dsk holds every track side as read. A .trd or .img also gets a\n"
+      "line for each sector it cannot hold (another size or number, a second copy, a\n"
+      "track side outside its geometry), for one held whose ID names another track,\n"
+      "and for deleted data held as data.\n"
       "\n"
-      "Exit status: 0 when every sector expected is good, 1 when the image was\n"
-      "written but some are bad or missing, 2 when the command line or an image could\n"
-      "not be used or the output could not be written (nothing is written then; an\n"
-      "existing file is replaced only by a whole image).\n";
+      "Exit status: 0 when every sector expected is good and every sector found is\n"
+      "held, 1 when the image was written but some are bad, missing, in conflict,\n"
+      "left out or held in another track's place, 2 when the command line or an\n"
+      "image could not be used or the output could not be written (nothing is\n"
+      "written then; an existing file is replaced only by a whole image).\n";
 }
 
 }  // namespace brantor_tools

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "sectors/layout.h"
+#include "sectors/sector_image.h"
 
 namespace brantor_tools {
-
-enum class ImageFormat { kTrd, kImg, kDsk };
 
 struct Udi2ImgOptions {
   std::string outputPath;
@@ -24,8 +23,6 @@ enum class Udi2ImgParse { kRun, kHelp, kError };
 Udi2ImgParse parseUdi2ImgOptions(int argc, char** argv, Udi2ImgOptions& out);
 
 void printUdi2ImgUsage();
-
-const char* formatName(ImageFormat format);
 
 }  // namespace brantor_tools
 

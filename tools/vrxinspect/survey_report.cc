@@ -109,7 +109,7 @@ std::string convertCommand(const std::string& capturePath, const std::string& wi
     command += ", then ";
   }
   command.append("brantor -w ").append(window).append(" -O disk.udi ");
-  command.append(fluxInputs.empty() ? capturePath : std::string("disk.vrx"));
+  command.append(fluxInputs.empty() ? shellWord(capturePath) : std::string("disk.vrx"));
   return command;
 }
 
@@ -134,13 +134,31 @@ void reportWindow(const std::string& capturePath, const WindowChoice& choice,
       << "  convert with: " << convertCommand(capturePath, choice.text, fluxInputs) << "\n";
 }
 
-void reportDiffering(const std::vector<SideSurvey>& sides, const WindowChoice& choice,
-                     std::ostream& out) {
+// A side's own window works on the whole capture only: an image must hold
+// track 0 side 0 and the tracks from 0, so brantor cannot write one side
+// alone (-T 2 -S 1 fails). Each window makes an image of the whole disk,
+// and udi2img takes each sector from the first image that read it well.
+void reportMerge(const std::string& capturePath, const std::vector<std::string>& windows,
+                 std::ostream& out) {
+  out << "  to read those sides, convert the whole capture with their own window too, and merge\n"
+      << "  the images (brantor cannot write a side alone: an image starts at track 0 side 0):\n";
+  std::string images = "disk.udi";
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const std::string image = "disk-" + std::to_string(i + 2) + ".udi";
+    out << "    brantor -w " << windows[i] << " -O " << image << " " << shellWord(capturePath) << "\n";
+    images += " " + image;
+  }
+  out << "    udi2img -o disk.img " << images << "\n";
+}
+
+void reportDiffering(const std::string& capturePath, const std::vector<SideSurvey>& sides,
+                     const WindowChoice& choice, std::ostream& out) {
   if (choice.differing.empty()) {
     out << "differing sides: none\n";
     return;
   }
   out << "differing sides: " << choice.differing.size() << "\n";
+  std::vector<std::string> windows;
   for (const DifferingSide& d : choice.differing) {
     const SideSurvey& s = sides[d.index];
     out << "  track " << unsigned{s.track} << " side " << unsigned{s.side} << ": ";
@@ -153,10 +171,12 @@ void reportDiffering(const std::vector<SideSurvey>& sides, const WindowChoice& c
     if (!s.revolutionSeconds.empty() && s.revolutionSeconds.front() > 0.0)
       fixed(out, 2) << " (revolution 1 at " << readSpeed(s.revolutionSeconds.front()).rpm
                     << " rpm)";
+    const std::string window = windowText(s.cellSeconds());
     out << "; with the window " << percent(misreadShare(s, static_cast<float>(choice.windowSeconds)), 3)
-        << " of its intervals are misread: convert it apart with -T " << unsigned{s.track}
-        << " -S " << unsigned{s.side} << " -w " << windowText(s.cellSeconds()) << "\n";
+        << " of its intervals are misread; its own window is -w " << window << "\n";
+    if (std::find(windows.begin(), windows.end(), window) == windows.end()) windows.push_back(window);
   }
+  if (choice.found && !windows.empty()) reportMerge(capturePath, windows, out);
 }
 
 }  // namespace
@@ -177,7 +197,7 @@ void reportSummary(const std::string& capturePath, const std::vector<SideSurvey>
   reportRates(sides, out);
   reportSpeeds(sides, out);
   reportWindow(capturePath, choice, fluxInputs, out);
-  reportDiffering(sides, choice, out);
+  reportDiffering(fluxInputs.empty() ? capturePath : std::string("disk.vrx"), sides, choice, out);
 }
 
 }  // namespace brantor_tools

@@ -1,0 +1,237 @@
+// flux2img's command line: what it writes and the status it ends with for
+// whole disks, damaged ones, the options that choose tracks and sides, and
+// inputs and outputs it cannot use.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/file_io.h"
+#include "capture/vrx_file.h"
+#include "sectors/layout.h"
+#include "test_support.h"
+
+namespace brantor_tools {
+namespace {
+
+using tool_tests::Command;
+using tool_tests::RunResult;
+using tool_tests::ScratchDir;
+
+std::vector<uint8_t> bytesOf(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(readFile(path, bytes)) << path;
+  return bytes;
+}
+
+void synthesize(const ScratchDir& dir, const std::string& options, const std::string& name = "disk") {
+  const RunResult r = Command(VRXSYNTH_BIN)
+                          .options(options + " --write-image")
+                          .arg(dir.path(name + ".img"))
+                          .arg("-o")
+                          .arg(dir.path(name + ".vrx"))
+                          .run();
+  ASSERT_EQ(r.status, 0) << r.err;
+}
+
+RunResult flux2img(const std::vector<std::string>& words) {
+  return Command(FLUX2IMG_BIN).args(words).run();
+}
+
+std::vector<uint8_t> slice(const std::vector<uint8_t>& image, const Layout& l, uint32_t track,
+                           uint32_t side) {
+  const size_t bytes = size_t{l.sectors} * l.sectorSize;
+  const auto at = image.begin() + static_cast<std::ptrdiff_t>(sectorOffset(l, track, side, 1));
+  return {at, at + static_cast<std::ptrdiff_t>(bytes)};
+}
+
+struct Damage {
+  const char* name;
+  const char* synth;
+  const char* output;
+  int status;
+  std::vector<std::string> lines;  // in the report, whole lines or their start
+};
+
+void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
+
+class ExitStatus : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(ExitStatus, FollowsWhatCouldNotBeRead) {
+  const Damage& d = GetParam();
+  ScratchDir dir;
+  synthesize(dir, d.synth);
+  const RunResult r = flux2img({"-o", dir.path(d.output), dir.path("disk.vrx")});
+  EXPECT_EQ(r.status, d.status) << r.out << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.path(d.output)));
+  for (const std::string& line : d.lines)
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
+const Damage kDamage[] = {
+    {"Whole", "--layout 6x2x9x512 --revs 3", "out.img", 0,
+     {"flux2img: 108 sector(s): 108 good, 0 recovered, 0 bad, 0 missing, 0 in conflict; IMG of "
+      "6 x 2 x 9 x 512 from sector 1 written to"}},
+    {"DataBadInEveryRevolution", "--layout 6x2x9x512 --revs 3 --bad-data-crc 1:0:2", "out.img", 1,
+     {"track 1 side 0 sector 2: data CRC error, kept as read\n",
+      "108 sector(s): 107 good, 0 recovered, 1 bad, 0 missing"}},
+    // The neighbours hold sector 4: an EDSK, which holds what each side
+    // holds, still counts it missing.
+    {"MissingWhereTheNeighboursHaveIt", "--layout 6x2x9x512 --revs 3 --missing 3:0:4", "out.dsk",
+     1,
+     {"track 3 side 0 sector 4: not found, left out\n",
+      "108 sector(s): 107 good, 0 recovered, 0 bad, 1 missing"}},
+    {"MissingFromTheImage", "--layout 6x2x9x512 --revs 3 --missing 3:0:4", "out.img", 1,
+     {"track 3 side 0 sector 4: not found, filled with 00\n"}},
+    {"IdNeverRead", "--layout 6x2x9x512 --revs 3 --bad-id-crc 0:1:9", "out.dsk", 1,
+     {"track 0 side 1: 1 sector(s) whose ID record failed its CRC in every read"}},
+    // Its neighbours lack it, so neither they nor it count a sector missing.
+    {"ExtraSectorIsNoFault", "--layout 5x2x9x512 --revs 2 --extra 2:1:10", "out.dsk", 0,
+     {"91 sector(s): 91 good, 0 recovered, 0 bad, 0 missing, 0 in conflict; EDSK"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Disks, ExitStatus, ::testing::ValuesIn(kDamage),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Flux2ImgCli, UnusableInputsWriteNothingAndEndWithStatus2) {
+  ScratchDir dir;
+  synthesize(dir, "--layout 2x1x9x512 --revs 2");
+  const std::string garbage = dir.writeFile("garbage.vrx", std::string("not a capture at all"));
+  const std::string empty = dir.writeFile("empty.vrx", std::string());
+  const std::string folder = dir.makeDir("folder");
+  // A capture of nothing but long intervals: no sector anywhere.
+  VrxRecord blank;
+  blank.sampleRate = 25000000;
+  blank.flux.intervals.assign(50000, 200);
+  blank.flux.revolutionLengths = {50000};
+  const std::string noise = dir.writeFile("blank.vrx", encodeVrxRecord(blank));
+  const std::string capture = dir.path("disk.vrx");
+  // A capture named like an image, given as the output too.
+  std::filesystem::copy_file(capture, dir.path("capture.img"));
+  const std::string out = dir.path("out.img");
+  const struct {
+    std::vector<std::string> words;
+    const char* message;
+  } cases[] = {
+      {{"-o", out, dir.path("absent.vrx")}, "no such file"},
+      {{"-o", out, folder}, "no KryoFlux stream files"},  // a folder is a KryoFlux set
+      {{"-o", out, "/dev/zero"}, "not a regular file"},
+      {{"-o", out, garbage}, "not a capture it can read"},
+      {{"-o", out, empty}, "not a capture it can read"},
+      {{"-o", out, capture, garbage}, "not a capture it can read"},
+      {{"-o", out, noise}, "no sector found"},
+      {{"-o", dir.path("out.xyz"), capture}, "cannot tell the format"},
+      {{"-o", dir.path("capture.img"), capture, dir.path("capture.img")}, "one of the captures"},
+      {{capture}, "give -o OUT"},
+      {{"-o", out}, "give -o OUT"},
+      {{"-o", out, "--revs", "0", capture}, "--revs 0"},
+      {{"-o", out, "--tracks", "5-2", capture}, "--tracks 5-2"},
+      {{"-o", out, "--tracks", "0,x", capture}, "--tracks 0,x"},
+      {{"-o", out, "--side", "2", capture}, "--side 2"},
+      {{"-o", out, "--tracks", "40-79", capture}, "no capture holds"},
+      {{"-o", dir.path("out.trd"), capture}, "not a TR-DOS disk"},
+      {{"-o", out, "--bogus", capture}, "unknown option --bogus"},
+  };
+  const std::vector<uint8_t> before = bytesOf(capture);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const RunResult r = flux2img(c.words);
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("out.trd")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("out.xyz")));
+  }
+  EXPECT_EQ(bytesOf(capture), before);
+  // Nothing but the files made here: no temporary file left behind.
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path("")))
+    entries += entry.path().filename().string().rfind(".", 0) == 0 ? 100 : 1;
+  EXPECT_EQ(entries, 7u);  // 6 files and a folder
+}
+
+TEST(Flux2ImgCli, AnExistingImageSurvivesAFailedRun) {
+  ScratchDir dir;
+  const std::string out = dir.writeFile("out.img", std::string("the old image"));
+  const std::string garbage = dir.writeFile("garbage.vrx", std::string("not a capture"));
+  const RunResult r = flux2img({"-o", out, garbage});
+  EXPECT_EQ(r.status, 2);
+  const std::vector<uint8_t> kept = bytesOf(out);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "the old image");
+}
+
+TEST(Flux2ImgCli, TracksSideAndDoubleStepChooseWhatTheImageHolds) {
+  ScratchDir dir;
+  synthesize(dir, "--layout 10x2x9x512 --revs 2");
+  Layout l;
+  ASSERT_TRUE(parseLayout("10x2x9x512", l));
+  const std::vector<uint8_t> disk = bytesOf(dir.path("disk.img"));
+
+  RunResult r = flux2img({"-o", dir.path("part.img"), "--tracks", "0-2", "--side", "1",
+                          dir.path("disk.vrx")});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::vector<uint8_t> expected;
+  for (uint32_t t = 0; t < 3; ++t) {
+    const std::vector<uint8_t> s = slice(disk, l, t, 1);
+    expected.insert(expected.end(), s.begin(), s.end());
+  }
+  EXPECT_EQ(bytesOf(dir.path("part.img")), expected);
+
+  // Cylinders 0, 2, 4, 6, 8 as tracks 0 to 4. Their IDs name the
+  // cylinders, which a disk written in a 40-track drive would not: the
+  // report says so.
+  r = flux2img({"-o", dir.path("step.img"), "--double-step", dir.path("disk.vrx")});
+  ASSERT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("90 good, 0 recovered, 0 bad, 0 missing, 0 in conflict, 72 held in "
+                       "another track's place"),
+            std::string::npos)
+      << r.out;
+  expected.clear();
+  for (uint32_t t = 0; t < 10; t += 2)
+    for (uint32_t side = 0; side < 2; ++side) {
+      const std::vector<uint8_t> s = slice(disk, l, t, side);
+      expected.insert(expected.end(), s.begin(), s.end());
+    }
+  EXPECT_EQ(bytesOf(dir.path("step.img")), expected);
+}
+
+TEST(Flux2ImgCli, RevsLimitsTheRevolutionsTried) {
+  ScratchDir dir;
+  synthesize(dir, "--layout 4x1x9x512 --revs 3 --bad-data-crc 1:0:5@1");
+  RunResult r = flux2img({"-o", dir.path("one.img"), "--revs", "1", dir.path("disk.vrx")});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  r = flux2img({"-o", dir.path("two.img"), "--revs", "2", dir.path("disk.vrx")});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(bytesOf(dir.path("two.img")), bytesOf(dir.path("disk.img")));
+}
+
+// Two captures of one disk, each lacking what the other holds.
+TEST(Flux2ImgCli, SeveralCapturesOfOneDiskAreMerged) {
+  ScratchDir dir;
+  synthesize(dir, "--layout 4x2x9x512 --revs 1 --bad-data-crc 2:1:3", "a");
+  synthesize(dir, "--layout 4x2x9x512 --revs 1 --bad-data-crc 3:0:7", "b");
+  ASSERT_EQ(bytesOf(dir.path("a.img")), bytesOf(dir.path("b.img")));
+  const RunResult r =
+      flux2img({"-o", dir.path("out.img"), dir.path("a.vrx"), dir.path("b.vrx")});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(bytesOf(dir.path("out.img")), bytesOf(dir.path("a.img")));
+  EXPECT_NE(r.out.find("track 2 side 1 sector 3: recovered from capture 2 revolution 1\n"),
+            std::string::npos)
+      << r.out;
+}
+
+// The UDI holds each side's read with the most good sectors: here
+// revolution 2 or 3 of every side, so udi2img reads the whole disk from it.
+TEST(Flux2ImgCli, UdiHoldsEachSidesBestRead) {
+  ScratchDir dir;
+  synthesize(dir, "--layout 6x2x9x512 --revs 3 --bad-data-crc 1:0:2@1 --bad-id-crc 4:1:8@1,2");
+  RunResult r = flux2img({"-o", dir.path("out.udi"), dir.path("disk.vrx")});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  r = Command(UDI2IMG_BIN).arg("-o").arg(dir.path("out.img")).arg(dir.path("out.udi")).run();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(bytesOf(dir.path("out.img")), bytesOf(dir.path("disk.img")));
+}
+
+}  // namespace
+}  // namespace brantor_tools

@@ -1,0 +1,143 @@
+#include "flux2img/capture_set.h"
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "cli/settings.h"
+#include "flux/kryoflux_set.h"
+#include "flux/flux_source.h"
+#include "flux/sampled_timeline.h"
+#include "input/vrx_loader.h"
+
+namespace brantor_tools {
+namespace {
+
+bool fail(const std::string& message) {
+  std::cerr << "flux2img: " << message << "\n";
+  return false;
+}
+
+// The image track a capture's cylinder becomes, or -1 when it is not one.
+int imageTrack(uint32_t cylinder, const Flux2ImgOptions& options) {
+  if (options.doubleStep && cylinder % 2 != 0) return -1;
+  const uint32_t track = options.doubleStep ? cylinder / 2 : cylinder;
+  if (options.tracks && options.tracks->count(track) == 0) return -1;
+  return static_cast<int>(track);
+}
+
+bool sideWanted(uint32_t side, const Flux2ImgOptions& options) {
+  return !options.side || *options.side == side;
+}
+
+Settings selection(const Flux2ImgOptions& options) {
+  Settings settings;
+  for (uint32_t cylinder = 0; cylinder < 256; ++cylinder)
+    for (uint32_t side = 0; side < 2; ++side)
+      if (imageTrack(cylinder, options) >= 0 && sideWanted(side, options))
+        settings.trackSelection[trackSlot(static_cast<uint8_t>(cylinder),
+                                          static_cast<uint8_t>(side))] = 1;
+  return settings;
+}
+
+// A device or a directory would be read until memory runs out or fail
+// with a message about something else; only a regular file can be a capture.
+bool readableFile(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(status)) return fail(path + ": no such file");
+  if (std::filesystem::is_directory(status))
+    return fail(path + ": a directory, where a capture file is wanted");
+  if (!std::filesystem::is_regular_file(status))
+    return fail(path + ": not a regular file, where a capture file is wanted");
+  return true;
+}
+
+bool isStreamFile(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  FluxSide side;
+  return parseKryoFluxName(name, side) && !std::filesystem::is_directory(path);
+}
+
+// The captures the paths name: a KryoFlux stream file goes with the stream
+// files right after it, as one set; a directory is a set of its own.
+std::vector<std::vector<std::string>> groupCaptures(const std::vector<std::string>& paths) {
+  std::vector<std::vector<std::string>> captures;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    std::vector<std::string> capture = {paths[i]};
+    if (isStreamFile(paths[i]))
+      while (i + 1 < paths.size() && isStreamFile(paths[i + 1])) capture.push_back(paths[++i]);
+    captures.push_back(std::move(capture));
+  }
+  return captures;
+}
+
+// A side of an SCP file or KryoFlux set, on the sample clock of a VRX record
+// as flux2vrx would write it, so that the decoder reads it as it reads a VRX
+// capture. A side that cannot be read is left out with the reader's message.
+bool loadFluxFile(const std::vector<std::string>& paths, const Settings& settings,
+                  TrackTable& table) {
+  const std::unique_ptr<FluxSource> source = openFluxSource(paths);
+  if (!source) return false;
+  for (size_t i = 0; i < source->sides().size(); ++i) {
+    const FluxSide& side = source->sides()[i];
+    if (side.cylinder > 255 || side.head > 1) continue;
+    const auto cylinder = static_cast<uint8_t>(side.cylinder);
+    const auto head = static_cast<uint8_t>(side.head);
+    if (settings.trackSelection[trackSlot(cylinder, head)] == 0) continue;
+    FluxTimeline timeline;
+    if (!source->readSide(i, timeline) || !checkTimelineSpan(timeline, source->name())) continue;
+    VrxRecord record = sampleTimeline(timeline, kDefaultVrxRate);
+    auto flux = std::make_unique<FluxTrack>();
+    flux->sampleRate = record.sampleRate;
+    flux->intervals = FluxIntervals(std::move(record.flux.intervals));
+    flux->revolutionLengths = std::move(record.flux.revolutionLengths);
+    flux->tailLength = record.flux.tailLength;
+    table.place(cylinder, head, std::move(flux));
+  }
+  return true;
+}
+
+bool loadCapture(const std::vector<std::string>& paths, const Settings& settings,
+                 TrackTable& table) {
+  if (classifyFluxInputs(paths) != FluxInputKind::kOther) {
+    return loadFluxFile(paths, settings, table) ||
+           fail(paths.front() + ": not a capture it can read");
+  }
+  const std::string& path = paths.front();
+  if (!readableFile(path)) return false;
+  VRX_Loader loader;
+  if (!loader.loadFile(path, settings, table))
+    return fail(path + ": not a capture it can read (a VRX or SCP file or a KryoFlux set, whole)");
+  return true;
+}
+
+}  // namespace
+
+bool CaptureSet::load(const Flux2ImgOptions& options) {
+  const Settings settings = selection(options);
+  for (const std::vector<std::string>& capture : groupCaptures(options.capturePaths)) {
+    auto table = std::make_unique<TrackTable>();
+    if (!loadCapture(capture, settings, *table)) return false;
+    tables_.push_back(std::move(table));
+  }
+  for (uint32_t cylinder = 0; cylinder < 256; ++cylinder) {
+    const int track = imageTrack(cylinder, options);
+    if (track < 0) continue;
+    for (uint32_t side = 0; side < 2; ++side) {
+      SideFlux flux{static_cast<uint32_t>(track), side, {}, {}};
+      for (uint32_t c = 0; c < tables_.size(); ++c) {
+        const FluxTrack* read =
+            tables_[c]->find(static_cast<uint8_t>(cylinder), static_cast<uint8_t>(side));
+        if (read == nullptr || read->revolutionLengths.empty()) continue;
+        flux.reads.push_back(read);
+        flux.captures.push_back(c);
+      }
+      if (!flux.reads.empty()) sides_.push_back(std::move(flux));
+    }
+  }
+  if (sides_.empty()) return fail("no capture holds a whole revolution of a track side asked for");
+  return true;
+}
+
+}  // namespace brantor_tools

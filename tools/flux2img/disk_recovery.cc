@@ -1,0 +1,180 @@
+#include "flux2img/disk_recovery.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "sectors/sector_tally.h"
+
+namespace brantor_tools {
+namespace {
+
+// Steps around the recommended window: a drive's wow moves the cells by a
+// few percent, and a window within about 12 % of the cell still counts 4
+// cells right; beyond 9 % a fixed window reads little at all.
+constexpr double kWindowSteps[] = {0.97, 1.03, 0.94, 1.06, 0.91, 1.09};
+// A window this close to one already tried reads the same.
+constexpr double kSameWindow = 0.01;
+
+using KeySet = std::set<SectorKey>;
+
+SectorKey keyOf(const SectorRead& s) { return SectorKey{s.sector, s.sizeCode}; }
+
+KeySet keysRead(const SideOutcome& side) {
+  KeySet keys;
+  for (const SectorRead& s : side.merge.side.sectors) keys.insert(keyOf(s));
+  return keys;
+}
+
+bool shareAny(const KeySet& a, const KeySet& b) {
+  return std::any_of(a.begin(), a.end(), [&b](const SectorKey& k) { return b.count(k) != 0; });
+}
+
+class SideReader {
+ public:
+  SideReader(const SideFlux& flux, SideOutcome& outcome, const RecoveryOptions& options,
+             bool severalCaptures, size_t& decodes)
+      : flux_(flux), outcome_(outcome), options_(options), several_(severalCaptures),
+        decodes_(decodes) {}
+
+  void tryAttempt(const Attempt& attempt) {
+    const FluxTrack& read = *flux_.reads[attempt.read];
+    if (attempt.revolution > read.revolutionLengths.size()) return;
+    AttemptResult result = decodeAttempt(read, attempt, options_.keepBytes);
+    ++decodes_;
+    if (!result.decoded) return;
+    const bool first = outcome_.attempts.empty();
+    outcome_.attempts.push_back(attempt);
+    outcome_.mostIdRecords = std::max(outcome_.mostIdRecords, result.idRecords);
+    if (options_.keepBytes && (first || result.good > outcome_.bytesGood)) {
+      outcome_.bytes = std::move(result.bytes);
+      outcome_.marks = std::move(result.marks);
+      outcome_.bytesGood = result.good;
+    }
+    mergeSideRead(outcome_.merge, result.read, describeAttempt(attempt, several_));
+  }
+
+  // Whether some sector the side's reads or its neighbours show is not good.
+  bool lacksSome(const KeySet& sought) const {
+    const std::vector<SectorRead>& m = outcome_.merge.side.sectors;
+    const bool allGood =
+        std::all_of(m.begin(), m.end(), [](const SectorRead& s) { return s.good(); });
+    if (!allGood || outcome_.mostIdRecords > m.size()) return true;
+    for (const SectorKey& key : sought) {
+      const bool found = std::any_of(m.begin(), m.end(),
+                                     [&key](const SectorRead& s) { return keyOf(s) == key; });
+      if (!found) return true;
+    }
+    return false;
+  }
+
+  // The other revolutions at `window`, then the first one too when the
+  // window is not the recommended one. Stops when nothing is lacking.
+  bool tryRevolutions(float window, bool otherWindow, bool pll, const KeySet& sought) {
+    for (uint32_t r = 0; r < flux_.reads.size(); ++r) {
+      const size_t revolutions =
+          std::min<size_t>(flux_.reads[r]->revolutionLengths.size(), options_.revolutions);
+      for (size_t rev = 1; rev <= revolutions; ++rev) {
+        if (!otherWindow && !pll && r == 0 && rev == 1) continue;  // the first read
+        if (!lacksSome(sought)) return true;
+        tryAttempt(
+            Attempt{r, flux_.captures[r], static_cast<uint8_t>(rev), window, otherWindow, pll});
+      }
+    }
+    return !lacksSome(sought);
+  }
+
+ private:
+  const SideFlux& flux_;
+  SideOutcome& outcome_;
+  const RecoveryOptions& options_;
+  bool several_;
+  size_t& decodes_;
+};
+
+// What the neighbours of a side show, to look for on it. A neighbour counts
+// when it shares a sector with the side, so a track of another format lends
+// nothing; a side that read nothing counts neighbours on both sides that
+// share a format. Any counted neighbour's sector is looked for: a sector
+// lost on two tracks side by side is still found. (Whether a sector never
+// found is reported missing is judged apart, by what all neighbours show.)
+void neighbourKeys(const KeySet& own, const KeySet& before, const KeySet& after, KeySet& sought) {
+  std::vector<const KeySet*> counted;
+  if (own.empty()) {
+    if (!before.empty() && !after.empty() && shareAny(before, after)) counted = {&before, &after};
+  } else {
+    if (shareAny(own, before)) counted.push_back(&before);
+    if (shareAny(own, after)) counted.push_back(&after);
+  }
+  for (const KeySet* keys : counted) sought.insert(keys->begin(), keys->end());
+}
+
+}  // namespace
+
+std::vector<float> otherWindows(float recommended, double sideCell, float usual) {
+  std::vector<double> candidates;
+  if (sideCell > 0.0) candidates.push_back(sideCell);
+  if (usual > 0.0f) candidates.push_back(usual);
+  for (double step : kWindowSteps) candidates.push_back(recommended * step);
+  std::vector<float> out;
+  std::vector<double> tried = {recommended};
+  for (double w : candidates) {
+    const bool near = std::any_of(tried.begin(), tried.end(), [w](double t) {
+      return std::fabs(w / t - 1.0) < kSameWindow;
+    });
+    // The usual window of a disk far off speed reads nothing: not worth a try.
+    if (near || std::fabs(w / recommended - 1.0) > 0.1) continue;
+    tried.push_back(w);
+    out.push_back(static_cast<float>(w));
+  }
+  return out;
+}
+
+DiskOutcome recoverDisk(const std::vector<SideFlux>& sides, const WindowAdvice& advice,
+                        const RecoveryOptions& options) {
+  DiskOutcome disk;
+  disk.sides.resize(sides.size());
+  std::map<std::pair<uint32_t, uint32_t>, size_t> where;
+  for (const SideFlux& side : sides) disk.severalCaptures |= side.reads.size() > 1;
+  for (size_t i = 0; i < sides.size(); ++i) {
+    disk.sides[i].track = sides[i].track;
+    disk.sides[i].side = sides[i].side;
+    where[{sides[i].track, sides[i].side}] = i;
+    SideReader(sides[i], disk.sides[i], options, disk.severalCaptures, disk.decodes)
+        .tryAttempt(Attempt{0, sides[i].captures[0], 1, advice.window, false});
+  }
+  std::vector<KeySet> firstKeys;
+  for (const SideOutcome& side : disk.sides) firstKeys.push_back(keysRead(side));
+  const KeySet none;
+  auto keysAt = [&](uint32_t track, uint32_t side) -> const KeySet* {
+    const auto at = where.find({track, side});
+    return at == where.end() ? nullptr : &firstKeys[at->second];
+  };
+  for (size_t i = 0; i < sides.size(); ++i) {
+    SideOutcome& outcome = disk.sides[i];
+    const uint32_t t = outcome.track, s = outcome.side;
+    // At the edge of the capture the two tracks beyond the one neighbour
+    // stand in, so that one track with an extra sector is not taken for
+    // the format of its neighbour.
+    const KeySet* before = t > 0 ? keysAt(t - 1, s) : nullptr;
+    const KeySet* after = keysAt(t + 1, s);
+    if (before == nullptr && after != nullptr) before = keysAt(t + 2, s);
+    if (after == nullptr && before != nullptr && t > 1) after = keysAt(t - 2, s);
+    KeySet sought = firstKeys[i];
+    neighbourKeys(firstKeys[i], before ? *before : none, after ? *after : none, sought);
+    SideReader reader(sides[i], outcome, options, disk.severalCaptures, disk.decodes);
+    if (!reader.lacksSome(sought)) continue;
+    if (reader.tryRevolutions(advice.window, false, false, sought)) continue;
+    const double cell = sideCell(sides[i]);
+    bool whole = false;
+    for (float w : otherWindows(advice.window, cell, advice.fromPeaks ? advice.usualWindow : 0.0f))
+      if ((whole = reader.tryRevolutions(w, true, false, sought))) break;
+    // The clock starts from the side's own cell where its peaks show one.
+    const float start = cell > 0.0 ? static_cast<float>(cell) : advice.window;
+    if (!whole && options.pll) reader.tryRevolutions(start, false, true, sought);
+  }
+  return disk;
+}
+
+}  // namespace brantor_tools

@@ -1,0 +1,166 @@
+#include "flux2img/flux2img_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <iostream>
+
+#include "base/command_line.h"
+
+namespace brantor_tools {
+namespace {
+
+constexpr uint32_t kLastTrack = 255;  // a capture numbers its tracks in one byte
+
+std::optional<OutputFormat> formatOfName(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".udi") return OutputFormat::kUdi;
+  if (extension == ".trd") return OutputFormat::kTrd;
+  if (extension == ".img") return OutputFormat::kImg;
+  if (extension == ".dsk") return OutputFormat::kDsk;
+  return std::nullopt;
+}
+
+bool badTracks(const std::string& text) {
+  std::cerr << "flux2img: --tracks " << text
+            << ": expected tracks and ranges from 0 to 255, such as 0-39,41\n";
+  return false;
+}
+
+bool readTrack(std::string_view text, uint32_t& out) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return error == std::errc() && end == text.data() + text.size() && out <= kLastTrack;
+}
+
+bool readSide(const std::string& text, std::optional<uint32_t>& out) {
+  if (text == "0" || text == "1") {
+    out = static_cast<uint32_t>(text[0] - '0');
+    return true;
+  }
+  if (text == "both") {
+    out.reset();
+    return true;
+  }
+  std::cerr << "flux2img: --side " << text << ": expected 0, 1 or both\n";
+  return false;
+}
+
+bool readRevolutions(const std::string& text, uint32_t& out) {
+  uint64_t n = 0;
+  if (!parseCount("--revs", text, n)) return false;
+  if (n < 1 || n > 255) {
+    std::cerr << "flux2img: --revs " << text << ": must lie between 1 and 255\n";
+    return false;
+  }
+  out = static_cast<uint32_t>(n);
+  return true;
+}
+
+}  // namespace
+
+bool parseTrackSet(const std::string& text, std::set<uint32_t>& out) {
+  std::set<uint32_t> tracks;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    const std::string_view item(text.data() + start, comma - start);
+    const size_t dash = item.find('-');
+    uint32_t first = 0, last = 0;
+    if (!readTrack(item.substr(0, dash), first)) return badTracks(text);
+    last = first;
+    if (dash != std::string_view::npos && !readTrack(item.substr(dash + 1), last))
+      return badTracks(text);
+    if (last < first) return badTracks(text);
+    for (uint32_t t = first; t <= last; ++t) tracks.insert(t);
+    start = comma + 1;
+  }
+  out = std::move(tracks);
+  return true;
+}
+
+Flux2ImgParse parseFlux2ImgOptions(int argc, char** argv, Flux2ImgOptions& out) {
+  Flux2ImgOptions o;
+  bool help = false;
+  const std::vector<OptionSpec> specs = {
+      {"--output", "-o", true, [&o](const std::string& v) { o.outputPath = v; return true; }},
+      {"--tracks", "-t", true,
+       [&o](const std::string& v) {
+         std::set<uint32_t> tracks;
+         if (!parseTrackSet(v, tracks)) return false;
+         o.tracks = std::move(tracks);
+         return true;
+       }},
+      {"--side", "-s", true, [&o](const std::string& v) { return readSide(v, o.side); }},
+      {"--double-step", "", false, [&o](const std::string&) { o.doubleStep = true; return true; }},
+      {"--revs", "", true, [&o](const std::string& v) { return readRevolutions(v, o.revolutions); }},
+      {"--help", "-h", false, [&help](const std::string&) { help = true; return true; }},
+  };
+  if (!scanCommandLine(argc, argv, specs, o.capturePaths)) return Flux2ImgParse::kError;
+  if (help) return Flux2ImgParse::kHelp;
+  if (o.outputPath.empty() || o.capturePaths.empty()) {
+    std::cerr << "flux2img: give -o OUT and at least one capture (try --help)\n";
+    return Flux2ImgParse::kError;
+  }
+  const std::optional<OutputFormat> format = formatOfName(o.outputPath);
+  if (!format) {
+    std::cerr << "flux2img: cannot tell the format from the name " << o.outputPath
+              << "; end it in .udi, .trd, .img or .dsk\n";
+    return Flux2ImgParse::kError;
+  }
+  o.format = *format;
+  out = std::move(o);
+  return Flux2ImgParse::kRun;
+}
+
+const char* formatName(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::kUdi: return "UDI";
+    case OutputFormat::kTrd: return "TRD";
+    case OutputFormat::kImg: return "IMG";
+    case OutputFormat::kDsk: return "EDSK";
+  }
+  return "";
+}
+
+void printFlux2ImgUsage() {
+  std::cout <<
+      "Usage: flux2img -o OUT [options] CAPTURE [CAPTURE ...]\n"
+      "Reads a disk from flux captures into the best image that every revolution,\n"
+      "window and the PLL allow. A capture is a VRX file, an SCP file, or a KryoFlux\n"
+      "stream set (its directory, or its track files NN.S.raw one after another).\n"
+      "\n"
+      "  -o, --output OUT     the image to write; its format follows the extension:\n"
+      "                       .udi  every track side's bytes as decoded, from the read\n"
+      "                             of that side with the most good sectors\n"
+      "                       .trd  TR-DOS: 16 x 256-byte sectors 1-16 on each track side\n"
+      "                       .img  raw sectors in track, side, sector order\n"
+      "                       .dsk  Extended DSK: every track side as read\n"
+      "  -t, --tracks LIST    only these tracks of the image, e.g. 0-39,41\n"
+      "  -s, --side S         only side 0, side 1, or both (the default)\n"
+      "      --double-step    a 40-track disk captured in an 80-track drive: cylinders\n"
+      "                       0, 2, 4 ... are tracks 0, 1, 2 ...\n"
+      "      --revs N         try at most the first N revolutions of each capture\n"
+      "\n"
+      "Each track side is first decoded from revolution 1 at the window the capture's\n"
+      "intervals recommend. A side that then lacks a sector (a data CRC error, an\n"
+      "ID record that failed its CRC, or a sector that its other reads or the\n"
+      "neighbouring tracks show) is decoded again: the other revolutions, then\n"
+      "windows around the recommended one, revolution by revolution, then a decoder\n"
+      "whose clock follows the flux (a PLL), until every such sector is good. Each\n"
+      "sector keeps the first good copy found. Several captures of one disk are\n"
+      "tried in the order given.\n"
+      "\n"
+      "The report counts the sectors good at first, recovered, bad, missing and in\n"
+      "conflict (two good copies with other data; the first is kept), with a line\n"
+      "for each sector that was not good at first saying where it was found.\n"
+      "\n"
+      "Exit status: 0 when every sector expected is good, 1 when the image was\n"
+      "written but some are bad, missing or in conflict, 2 when the command line or\n"
+      "a capture could not be used or nothing could be read (nothing is written\n"
+      "then; an existing file is replaced only by a whole image).\n";
+}
+
+}  // namespace brantor_tools

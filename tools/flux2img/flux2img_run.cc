@@ -1,0 +1,153 @@
+#include "flux2img/flux2img_run.h"
+
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+#include "base/file_io.h"
+#include "flux2img/capture_set.h"
+#include "flux2img/disk_recovery.h"
+#include "flux2img/recovered_disk.h"
+#include "flux2img/window_advice.h"
+#include "sectors/disk_merge.h"
+#include "sectors/disk_tally.h"
+#include "sectors/sector_image.h"
+#include "sectors/sector_geometry.h"
+#include "udi/udi_image.h"
+
+namespace brantor_tools {
+namespace {
+
+constexpr int kAllGood = 0;
+constexpr int kSomeNotGood = 1;
+constexpr int kNothingWritten = 2;
+// A UDI track's length field is 16 bits.
+constexpr size_t kMostUdiTrackBytes = 0xFFFF;
+
+bool fail(const std::string& message) {
+  std::cerr << "flux2img: " << message << "\n";
+  return false;
+}
+
+bool outputIsAnInput(const Flux2ImgOptions& options) {
+  for (const std::string& input : options.capturePaths) {
+    std::error_code error;
+    if (!std::filesystem::equivalent(input, options.outputPath, error) || error) continue;
+    fail("the output " + options.outputPath + " is one of the captures");
+    return true;
+  }
+  return false;
+}
+
+bool anySector(const DiskMerge& disk) {
+  for (const SideMerge& side : disk.tracks)
+    if (!side.side.sectors.empty()) return true;
+  return false;
+}
+
+std::vector<uint8_t> udiImage(const DiskOutcome& outcome, const DiskMerge& merged,
+                              std::ostream& report) {
+  const uint32_t sides = merged.sides;
+  std::vector<UdiTrack> tracks(size_t{merged.cylinders} * sides);
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    tracks[i].cylinder = static_cast<uint8_t>(i / sides);
+    tracks[i].side = static_cast<uint8_t>(i % sides);
+  }
+  for (const SideOutcome& s : outcome.sides) {
+    UdiTrack& t = tracks[size_t{s.track} * sides + (sides == 2 ? s.side : 0)];
+    if (s.bytes.size() > kMostUdiTrackBytes) {
+      report << "track " << s.track << " side " << s.side << ": decodes to " << s.bytes.size()
+             << " bytes, more than a UDI track holds; left empty\n";
+      continue;
+    }
+    t.bytes = s.bytes;
+    t.sync.assign(t.bytes.size(), 0);
+    for (uint16_t mark : s.marks)
+      if (mark < t.sync.size()) t.sync[mark] = 1;
+  }
+  return encodeUdi(tracks, sides == 2, UdiChecksum::kBrantor);
+}
+
+struct Written {
+  std::vector<uint8_t> bytes;
+  std::optional<SectorGeometry> geometry;  // of a TRD or IMG
+  SectorTally tally;
+};
+
+ImageFormat sectorImageFormat(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::kTrd: return ImageFormat::kTrd;
+    case OutputFormat::kDsk: return ImageFormat::kDsk;
+    default: return ImageFormat::kImg;
+  }
+}
+
+// REQUIRES: the disk holds a sector. The sector images are built as udi2img
+// builds them, from the same merge.
+bool buildImage(const Flux2ImgOptions& options, const DiskOutcome& outcome,
+                const DiskMerge& merged, Written& out, std::ostream& report) {
+  if (options.format == OutputFormat::kUdi) {
+    out.tally = tallyAsRead(merged, ImageKind::kTrackBytes, report);
+    out.bytes = udiImage(outcome, merged, report);
+    return true;
+  }
+  SectorImage image;
+  std::string problem;
+  if (!buildSectorImage(merged, sectorImageFormat(options.format), std::nullopt, image, report,
+                        problem)) {
+    if (!problem.empty()) fail(problem);
+    return false;
+  }
+  out.bytes = std::move(image.bytes);
+  out.geometry = image.geometry;
+  out.tally = image.tally;
+  return true;
+}
+
+int summarize(const Flux2ImgOptions& options, const Written& image) {
+  const SectorTally& t = image.tally;
+  std::cout << "flux2img: " << t.expected() << " sector(s): " << t.good << " good, "
+            << t.recovered << " recovered, " << t.bad << " bad, " << t.missing << " missing, "
+            << t.conflicts << " in conflict";
+  if (t.leftOut > 0) std::cout << ", " << t.leftOut << " left out";
+  if (t.otherTrack > 0) std::cout << ", " << t.otherTrack << " held in another track's place";
+  if (t.emptyPlaces > 0)
+    std::cout << "; " << t.emptyPlaces << " place(s) no side shows a sector for, filled with 00";
+  std::cout << "; " << formatName(options.format);
+  if (image.geometry) std::cout << " of " << describe(*image.geometry);
+  std::cout << " written to " << options.outputPath << "\n";
+  return t.allGood() ? kAllGood : kSomeNotGood;
+}
+
+}  // namespace
+
+int runFlux2Img(const Flux2ImgOptions& options) {
+  if (outputIsAnInput(options)) return kNothingWritten;
+  CaptureSet captures;
+  if (!captures.load(options)) return kNothingWritten;
+  const WindowAdvice advice = adviseWindow(captures.sides());
+  RecoveryOptions recovery;
+  recovery.revolutions = options.revolutions;
+  recovery.keepBytes = options.format == OutputFormat::kUdi;
+  DiskOutcome outcome = recoverDisk(captures.sides(), advice, recovery);
+  std::ostringstream unread;
+  const size_t unreadIds = reportUnreadIds(outcome, unread);
+  const DiskMerge merged = diskMergeOf(outcome);
+  if (!anySector(merged)) {
+    fail("no sector found in any read at any window (" + advice.reason + "); nothing written");
+    return kNothingWritten;
+  }
+  std::ostringstream report;
+  Written image;
+  if (!buildImage(options, outcome, merged, image, report)) return kNothingWritten;
+  image.tally.missing += unreadIds;
+  report << unread.str();
+  if (!replaceFile(options.outputPath, image.bytes)) return kNothingWritten;
+  std::cout << "flux2img: " << advice.reason << "; " << outcome.sides.size() << " track side(s), "
+            << outcome.decodes << " revolution(s) decoded\n";
+  std::cout << report.str();
+  return summarize(options, image);
+}
+
+}  // namespace brantor_tools

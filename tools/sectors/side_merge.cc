@@ -1,0 +1,67 @@
+#include "sectors/side_merge.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+
+namespace brantor_tools {
+namespace {
+
+// Where the `occurrence`-th sector with this ID stands on the side.
+std::optional<size_t> findCopy(const SideRead& side, const SectorRead& id, size_t occurrence) {
+  for (size_t i = 0; i < side.sectors.size(); ++i)
+    if (side.sectors[i].sameId(id) && occurrence-- == 0) return i;
+  return std::nullopt;
+}
+
+size_t occurrencesBefore(const SideRead& side, size_t index) {
+  size_t n = 0;
+  for (size_t i = 0; i < index; ++i) n += side.sectors[i].sameId(side.sectors[index]) ? 1 : 0;
+  return n;
+}
+
+bool differ(const SectorRead& a, const SectorRead& b) {
+  return a.data != b.data || a.deleted != b.deleted;
+}
+
+// A copy with data beats one without; a good one beats both.
+bool better(const SectorRead& copy, const SectorRead& kept) {
+  if (kept.good()) return false;
+  if (copy.good()) return true;
+  return kept.state == SectorState::kNoData && copy.state == SectorState::kDataCrcError;
+}
+
+}  // namespace
+
+void mergeSideRead(SideMerge& merged, const SideRead& read, const std::string& source) {
+  const uint32_t input = static_cast<uint32_t>(merged.sources.size());
+  merged.sources.push_back(source);
+  merged.side.trackBytes = std::max(merged.side.trackBytes, read.trackBytes);
+  size_t cursor = 0;  // where the next new sector goes
+  for (size_t i = 0; i < read.sectors.size(); ++i) {
+    SectorRead copy = read.sectors[i];
+    copy.input = input;
+    const std::optional<size_t> at = findCopy(merged.side, copy, occurrencesBefore(read, i));
+    if (!at) {
+      merged.side.sectors.insert(merged.side.sectors.begin() + static_cast<std::ptrdiff_t>(cursor),
+                                 std::move(copy));
+      ++cursor;
+      continue;
+    }
+    SectorRead& kept = merged.side.sectors[*at];
+    if (kept.good() && copy.good() && differ(kept, copy))
+      merged.conflicts.push_back(SectorConflict{kept, input});
+    else if (better(copy, kept))
+      kept = std::move(copy);
+    cursor = *at + 1;
+  }
+}
+
+bool shareASector(const SideRead& a, const SideRead& b) {
+  for (const SectorRead& x : a.sectors)
+    for (const SectorRead& y : b.sectors)
+      if (x.sameId(y)) return true;
+  return false;
+}
+
+}  // namespace brantor_tools
