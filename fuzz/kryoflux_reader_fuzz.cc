@@ -7,11 +7,12 @@
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "flux/flux_source.h"
 #include "flux/kryoflux_stream.h"
-#include "flux/sampled_timeline.h"
+#include "flux/vrx_from_timeline.h"
 
 using namespace brantor_tools;
 
@@ -35,10 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         t.indexes.size() > size / 16)
       std::abort();
     if (!checkTimelineSpan(t, "fuzz")) std::abort();
-    const VrxRecord r = sampleTimeline(t, kDefaultVrxRate);
-    uint64_t total = r.flux.tailLength;
-    for (uint32_t length : r.flux.revolutionLengths) total += length;
-    if (total != r.flux.intervals.size()) std::abort();
+    VrxRecord r;
+    VrxFit fit;
+    std::string why;
+    if (vrxFromTimeline(t, kDefaultVrxRate, r, fit, why)) {
+      uint64_t total = r.flux.tailLength;
+      for (uint32_t length : r.flux.revolutionLengths) total += length;
+      if (total != r.flux.intervals.size()) std::abort();
+    } else if (t.indexes.size() >= 2) {
+      std::abort();
+    }
   }
   std::cerr.rdbuf(saved);
   return 0;

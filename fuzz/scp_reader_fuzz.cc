@@ -8,11 +8,12 @@
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "flux/flux_source.h"
-#include "flux/sampled_timeline.h"
 #include "flux/scp_file.h"
+#include "flux/vrx_from_timeline.h"
 
 using namespace brantor_tools;
 
@@ -25,7 +26,13 @@ bool ordered(const std::vector<uint64_t>& times) {
 }
 
 void checkRecord(const FluxTimeline& t) {
-  const VrxRecord r = sampleTimeline(t, kDefaultVrxRate);
+  VrxRecord r;
+  VrxFit fit;
+  std::string why;
+  if (!vrxFromTimeline(t, kDefaultVrxRate, r, fit, why)) {
+    if (t.indexes.size() >= 2) std::abort();
+    return;
+  }
   uint64_t total = r.flux.tailLength;
   for (uint32_t length : r.flux.revolutionLengths) total += length;
   if (total != r.flux.intervals.size()) std::abort();

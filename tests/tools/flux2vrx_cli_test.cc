@@ -104,5 +104,54 @@ TEST(Flux2VrxCli, StreamsAreTakenAsFilesOrAsTheirDirectory) {
   EXPECT_TRUE(std::equal(someBytes.begin(), someBytes.end(), allBytes.begin()));
 }
 
+// The output takes the place of its path's file once every side is read:
+// were that an input, the capture would be lost for its conversion.
+TEST(Flux2VrxCli, AnOutputThatIsOneOfTheInputsIsRefused) {
+  ScratchDir dir;
+  synth(dir, "disk.scp");
+  synth(dir, "set/");
+  const std::string scp = dir.path("disk.scp"), set = dir.path("set");
+  const std::string stream = dir.path("set/track01.0.raw");
+  std::filesystem::create_hard_link(scp, dir.path("hard.scp"));
+  std::filesystem::create_symlink(scp, dir.path("soft.scp"));
+  const std::string scpBytes = contents(scp), streamBytes = contents(stream);
+  struct Case {
+    const char* what;
+    std::string output;
+    std::vector<std::string> inputs;
+  };
+  const std::vector<Case> cases = {
+      {"the SCP file itself", scp, {scp}},
+      {"a hard link to it", dir.path("hard.scp"), {scp}},
+      {"a symbolic link to it", dir.path("soft.scp"), {scp}},
+      {"a stream file given by name", stream, {dir.path("set/track00.0.raw"), stream}},
+      {"a stream file of a given directory", stream, {set}},
+      {"the directory itself", set, {set}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"-o", c.output};
+    words.insert(words.end(), c.inputs.begin(), c.inputs.end());
+    const RunResult r = Command(FLUX2VRX_BIN).args(words).run();
+    EXPECT_EQ(r.status, 2) << c.what << ": " << r.out << r.err;
+    EXPECT_NE(r.err.find("flux2vrx: the output " + c.output + " is one of the input files"),
+              std::string::npos)
+        << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(contents(scp), scpBytes) << c.what;
+    EXPECT_EQ(contents(stream), streamBytes) << c.what;
+    EXPECT_EQ(othersIn(dir.path("set"), "").size(), 4u) << c.what;
+    EXPECT_EQ(othersIn(dir.TempDir::path(), "").size(), 4u) << c.what;
+  }
+  // A file beside the streams that the set does not read is an output like any.
+  const std::string beside = dir.path("set/disk.vrx");
+  std::ofstream(beside) << "old capture";
+  const RunResult r = Command(FLUX2VRX_BIN).arg("-o").arg(beside).arg(set).run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<uint8_t> bytes;
+  std::vector<VrxRecord> records;
+  ASSERT_TRUE(readFile(beside, bytes) && parseVrx(bytes, records));
+  EXPECT_EQ(records.size(), 4u);
+}
+
 }  // namespace
 }  // namespace brantor_tools

@@ -11,8 +11,8 @@
 #include "base/file_io.h"
 #include "capture/vrx_file.h"
 #include "flux/kryoflux_set.h"
-#include "flux/sampled_timeline.h"
 #include "flux/scp_file.h"
+#include "flux/vrx_from_timeline.h"
 #include "flux_fixtures.h"
 #include "test_support.h"
 
@@ -27,7 +27,10 @@ using tool_tests::ScratchDir;
 std::vector<std::vector<uint64_t>> revolutionTicks(const FluxSource& source, size_t side) {
   FluxTimeline t;
   EXPECT_TRUE(source.readSide(side, t));
-  const VrxRecord r = sampleTimeline(t, kDefaultVrxRate);
+  VrxRecord r;
+  VrxFit fit;
+  std::string why;
+  EXPECT_TRUE(vrxFromTimeline(t, kDefaultVrxRate, r, fit, why)) << why;
   std::vector<std::vector<uint64_t>> out;
   uint64_t tick = 0;
   for (size_t i = 0; i < r.flux.revolutionLengths.size(); ++i) {

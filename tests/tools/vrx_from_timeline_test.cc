@@ -62,6 +62,34 @@ TEST(VrxFromTimeline, LongIntervalsSplitIntoPiecesOfTheirExactTime) {
   EXPECT_EQ(c.fit.splitIntervals, 2u);
 }
 
+// A VRX interval is a tick at least: transitions that land on one tick,
+// given so or rounded so, are spread a tick apart, and the first one past
+// them is back on its own time.
+TEST(VrxFromTimeline, TransitionsOnOneTickArePushedAndTheNextKeepsItsTime) {
+  const struct {
+    const char* what;
+    long double tickHz;
+    uint32_t rate;
+    std::vector<uint64_t> times;
+    std::vector<uint8_t> intervals;
+    uint64_t pushed;
+  } cases[] = {
+      {"three on one tick, a fourth on the next", 1e6L, 1'000'000,
+       {100, 100, 100, 101, 110}, {100, 1, 1, 1, 7}, 3},
+      {"one and two ticks of 40 MHz both round to one of 25 MHz", 40e6L, 25'000'000,
+       {1, 2, 16}, {1, 1, 8}, 1},
+  };
+  for (const auto& k : cases) {
+    const Converted c = convert(timeline(k.tickHz, k.times, {0, 1000}), k.rate);
+    ASSERT_TRUE(c.ok) << k.what << ": " << c.why;
+    EXPECT_EQ(c.record.flux.intervals, k.intervals) << k.what;
+    EXPECT_EQ(c.record.flux.revolutionLengths, (std::vector<uint32_t>{
+                                                   static_cast<uint32_t>(k.intervals.size())}))
+        << k.what;
+    EXPECT_EQ(c.fit.pushedTransitions, k.pushed) << k.what;
+  }
+}
+
 // Clocks that do not divide: every transition still lands within half a
 // tick of its exact time, so nothing builds up over a revolution.
 TEST(VrxFromTimeline, NoDriftAcrossClocks) {

@@ -31,6 +31,25 @@ std::string entryText(uint32_t entry) {
   return "track entry " + std::to_string(entry);
 }
 
+// Puts the times of `data`'s words from `out` on and returns the end.
+// A word of 0 carries 65536 ticks on to the next word, a carry that runs on
+// across revolutions as the words lie one after another. Every word's time
+// is stored and the pointer moves past transitions only, so that a carry's
+// is written over: no branch on what is, to a drive, noise.
+uint64_t* appendTransitions(const std::vector<uint8_t>& data, uint64_t& time, uint64_t* out) {
+  const uint8_t* const words = data.data();
+  const size_t count = data.size() / 2;
+  uint64_t t = time;
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t word = uint64_t{words[2 * i]} << 8 | words[2 * i + 1];
+    t += word + (uint64_t{word == 0} << 16);
+    *out = t;
+    out += word != 0;
+  }
+  time = t;
+  return out;
+}
+
 }  // namespace
 
 bool ScpFile::open(const std::string& path) {
@@ -189,10 +208,12 @@ bool ScpFile::readSide(size_t index, FluxTimeline& out) const {
   if (number != entry % 256)
     std::cerr << toolPrefix() << where << "warning: its header says track " << unsigned{number}
               << "; read as entry " << entry << "\n";
-  out = FluxTimeline{};
+  // The transitions keep their buffer, written over by readFlux: a caller
+  // reading side after side into one timeline then fills no fresh memory.
   out.cylinder = sides_[index].cylinder;
   out.head = sides_[index].head;
   out.tickHz = tickHz_;
+  out.indexes.clear();
   std::vector<size_t> starts;  // the first transition of each revolution
   if (!readFlux(entry, revolutions, where, out.transitions, starts)) return false;
   if (out.transitions.empty()) {
@@ -229,20 +250,21 @@ bool ScpFile::readFlux(uint32_t entry, const std::vector<Revolution>& revolution
               << " a track side holds\n";
     return false;
   }
-  transitions.reserve(words);
+  // Every word is at most one transition. Resized from the last side's
+  // count, only what it lacks is cleared.
+  transitions.resize(words);
+  uint64_t* const first = transitions.data();
+  uint64_t* next = first;
   uint64_t time = 0;
-  std::vector<uint8_t> data;
   for (const Revolution& rev : revolutions) {
-    starts.push_back(transitions.size());
-    if (!file_.read(track + rev.dataOffset, 2 * uint64_t{rev.words}, data)) return false;
-    for (size_t i = 0; i < data.size(); i += 2) {
-      const uint32_t word = uint32_t{data[i]} << 8 | data[i + 1];
-      // 0 carries 65536 ticks on to the next word; the carry runs on across
-      // revolutions, as the words lie one after another.
-      time += word == 0 ? 65536 : word;
-      if (word != 0) transitions.push_back(time);
+    starts.push_back(static_cast<size_t>(next - first));
+    if (!file_.read(track + rev.dataOffset, 2 * uint64_t{rev.words}, words_)) {
+      transitions.clear();
+      return false;
     }
+    next = appendTransitions(words_, time, next);
   }
+  transitions.resize(static_cast<size_t>(next - first));
   return true;
 }
 

@@ -78,6 +78,9 @@ class ScpFile : public FluxSource {
   std::vector<uint32_t> offsets_;  // the track table, as far as it reaches
   std::vector<FluxSide> sides_;
   std::vector<uint32_t> entryOfSide_;  // table entry of each of sides_
+  // A revolution's words as read, kept from side to side so that its
+  // buffer is neither allocated nor cleared again for each.
+  mutable std::vector<uint8_t> words_;
 };
 
 }  // namespace brantor_tools

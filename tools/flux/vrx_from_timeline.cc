@@ -19,17 +19,28 @@ constexpr uint64_t kLongestPiece = 255;
 // is below 1e-5 ticks for products under 2^32 ticks), so it answers first
 // and long double settles those few. Where the ratio of the clocks is a
 // short binary fraction (40 MHz to 25 MHz is 5/8) the double product is
-// exact and a half tick is a true tie, so double answers every time.
+// exact and a half tick is a true tie, so double answers every time; so
+// does integer arithmetic, in fewer steps, as the ratio's numerator over a
+// power of two.
 class ClockScale {
  public:
   ClockScale(uint32_t sampleRate, long double tickHz)
       : ratio_(static_cast<long double>(sampleRate) / tickHz),
         quick_(static_cast<double>(ratio_)),
-        exactQuick_(static_cast<long double>(quick_) == ratio_ && shortFraction(quick_)) {}
+        exactQuick_(static_cast<long double>(quick_) == ratio_ && shortFraction(quick_)) {
+    if (exactQuick_) asBinaryFraction(quick_);
+  }
 
   uint64_t operator()(uint64_t fileTicks) const {
+    if (fileTicks < kQuickLimit && shift_ >= 0) {
+      const uint64_t ticks = (fileTicks * numerator_ + half_) >> shift_;
+      if (ticks < kQuickTicks) return ticks;
+      return exact(fileTicks);
+    }
     if (fileTicks < kQuickLimit) {
-      const double shifted = static_cast<double>(fileTicks) * quick_ + 0.5;
+      // Signed: below 2^40 the value is the same, and the conversion one
+      // instruction rather than a test and two.
+      const double shifted = static_cast<double>(static_cast<int64_t>(fileTicks)) * quick_ + 0.5;
       if (shifted < kQuickProduct) {
         const int64_t ticks = static_cast<int64_t>(shifted);
         if (exactQuick_) return static_cast<uint64_t>(ticks);
@@ -43,6 +54,10 @@ class ClockScale {
  private:
   static constexpr uint64_t kQuickLimit = uint64_t{1} << 40;
   static constexpr double kQuickProduct = 4294967296.0;  // 2^32
+  static constexpr uint64_t kQuickTicks = uint64_t{1} << 32;
+  // Where double's sum of a product below 2^32 and a half has room for
+  // every bit of the fraction, so that integers give what it gives.
+  static constexpr int kLongestShift = 20;
   static constexpr double kHair = 1e-4;
 
   // At most 13 significant bits, so that a product with a time below
@@ -52,6 +67,23 @@ class ClockScale {
     const double mantissa = std::frexp(ratio, &exponent);
     const double scaled = std::ldexp(mantissa, 13);
     return scaled == std::floor(scaled);
+  }
+
+  // `ratio` as numerator / 2^shift_, where that is exact, the numerator
+  // short and the shift small; shift_ stays -1 otherwise.
+  void asBinaryFraction(double ratio) {
+    int exponent = 0;
+    const double mantissa = std::frexp(ratio, &exponent);
+    uint64_t numerator = static_cast<uint64_t>(std::ldexp(mantissa, 13));
+    int shift = 13 - exponent;
+    while (shift > 0 && numerator % 2 == 0) {
+      numerator /= 2;
+      --shift;
+    }
+    if (shift < 0 || shift > kLongestShift) return;
+    numerator_ = numerator;
+    shift_ = shift;
+    half_ = shift > 0 ? uint64_t{1} << (shift - 1) : 0;
   }
 
   uint64_t exact(uint64_t fileTicks) const {
@@ -64,45 +96,74 @@ class ClockScale {
   long double ratio_;
   double quick_;
   bool exactQuick_;
+  uint64_t numerator_ = 0;  // below 2^13, so that a product below kQuickLimit fits
+  uint64_t half_ = 0;
+  int shift_ = -1;
 };
 
-// Appends the bytes of transitions [from, to) and returns how many it
-// appended. `last` is the VRX time of the transition before them.
+// Writes the bytes of transitions [from, to) straight into the record's
+// buffer, which holds a byte for every transition still to come: only a
+// split interval, rare, may have to grow it. `last` is the VRX time of the
+// transition before them.
 class IntervalWriter {
  public:
-  IntervalWriter(const FluxTimeline& timeline, uint32_t sampleRate, VrxRecord& out, VrxFit& fit)
-      : times_(timeline.transitions), scale_(sampleRate, timeline.tickHz),
-        origin_(timeline.indexes.front()), out_(out.flux.intervals), fit_(fit) {}
+  IntervalWriter(const FluxTimeline& timeline, uint32_t sampleRate, std::vector<uint8_t>& out,
+                 VrxFit& fit)
+      : times_(timeline.transitions.data()), scale_(sampleRate, timeline.tickHz),
+        origin_(timeline.indexes.front()), out_(out), fit_(fit) {}
 
+  // Returns how many bytes it wrote.
   uint32_t write(size_t from, size_t to) {
-    const size_t before = out_.size();
-    for (size_t i = from; i < to; ++i) put(scale_(times_[i] - origin_));
-    return static_cast<uint32_t>(out_.size() - before);
+    // Locals: a store through a byte pointer could alter any member, which
+    // would then be loaded again for every transition.
+    const ClockScale scale = scale_;
+    const uint64_t* const times = times_;
+    const uint64_t origin = origin_;
+    uint64_t last = last_;
+    size_t used = used_;
+    if (out_.size() < used + (to - from)) out_.resize(used + (to - from));
+    uint8_t* bytes = out_.data();
+    for (size_t i = from; i < to; ++i) {
+      uint64_t at = scale(times[i] - origin);
+      if (at > last && at - last <= kLongestPiece) [[likely]] {
+        bytes[used++] = static_cast<uint8_t>(at - last);
+        last = at;
+        continue;
+      }
+      if (at <= last) {
+        at = last + 1;
+        ++fit_.pushedTransitions;
+      }
+      uint64_t ticks = at - last;
+      last = at;
+      if (ticks > kLongestPiece) {
+        ++fit_.splitIntervals;
+        const size_t needed = used + static_cast<size_t>((ticks - 1) / kLongestPiece) + (to - i);
+        if (out_.size() < needed) {
+          out_.resize(needed);
+          bytes = out_.data();
+        }
+        for (; ticks > kLongestPiece; ticks -= kLongestPiece) bytes[used++] = kLongestPiece;
+      }
+      bytes[used++] = static_cast<uint8_t>(ticks);
+    }
+    const uint32_t written = static_cast<uint32_t>(used - used_);
+    last_ = last;
+    used_ = used;
+    return written;
   }
+
+  // Cuts the buffer to the bytes written.
+  void finish() { out_.resize(used_); }
 
  private:
-  void put(uint64_t at) {
-    if (at <= last_) {
-      at = last_ + 1;
-      ++fit_.pushedTransitions;
-    }
-    uint64_t ticks = at - last_;
-    last_ = at;
-    if (ticks <= kLongestPiece) {
-      out_.push_back(static_cast<uint8_t>(ticks));
-      return;
-    }
-    ++fit_.splitIntervals;
-    for (; ticks > kLongestPiece; ticks -= kLongestPiece) out_.push_back(kLongestPiece);
-    out_.push_back(static_cast<uint8_t>(ticks));
-  }
-
-  const std::vector<uint64_t>& times_;
+  const uint64_t* times_;
   ClockScale scale_;
   uint64_t origin_;
   std::vector<uint8_t>& out_;
   VrxFit& fit_;
   uint64_t last_ = 0;  // the first index is tick 0
+  size_t used_ = 0;
 };
 
 // The first transition at or after `time`: a pulse at the very time of a
@@ -118,6 +179,9 @@ size_t firstFrom(const std::vector<uint64_t>& times, size_t from, uint64_t time)
 bool vrxFromTimeline(const FluxTimeline& timeline, uint32_t sampleRate, VrxRecord& out,
                      VrxFit& fit, std::string& why) {
   assert(sampleRate > 0 && timeline.tickHz > 0.0L);
+  // The last record's buffer is written over: a caller converting side
+  // after side then neither allocates nor clears one for each.
+  std::vector<uint8_t> bytes = std::move(out.flux.intervals);
   out = VrxRecord{};
   fit = VrxFit{};
   const std::vector<uint64_t>& indexes = timeline.indexes;
@@ -134,8 +198,7 @@ bool vrxFromTimeline(const FluxTimeline& timeline, uint32_t sampleRate, VrxRecor
   out.track = static_cast<uint8_t>(timeline.cylinder);
   out.side = static_cast<uint8_t>(timeline.head);
   const std::vector<uint64_t>& times = timeline.transitions;
-  out.flux.intervals.reserve(times.size() + times.size() / 16);
-  IntervalWriter writer(timeline, sampleRate, out, fit);
+  IntervalWriter writer(timeline, sampleRate, bytes, fit);
   size_t at = firstFrom(times, 0, indexes.front());
   for (size_t r = 1; r <= revolutions; ++r) {
     const size_t end = firstFrom(times, at, indexes[r]);
@@ -146,6 +209,8 @@ bool vrxFromTimeline(const FluxTimeline& timeline, uint32_t sampleRate, VrxRecor
   // its last one: leave it out with the revolutions it belongs to.
   const size_t tailEnd = fit.revolutionsLeftOut == 0 ? times.size() : at;
   out.flux.tailLength = writer.write(at, tailEnd);
+  writer.finish();
+  out.flux.intervals = std::move(bytes);
   return true;
 }
 

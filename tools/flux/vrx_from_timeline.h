@@ -12,6 +12,12 @@
 
 namespace brantor_tools {
 
+// 8 us, double density's longest MFM interval, is 200 ticks at 25 MHz:
+// inside a byte's 255 with room for a drive a quarter slow, while high
+// density's 2 us interval still spans 50 ticks. vrxsynth's default, so a
+// synthesized capture and a converted one compare tick for tick.
+inline constexpr uint32_t kDefaultVrxRate = 25'000'000;
+
 // What the conversion had to do to fit the flux into VRX's bytes.
 struct VrxFit {
   // Intervals longer than the 255 ticks one byte holds, each written as

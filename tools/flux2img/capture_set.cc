@@ -7,7 +7,7 @@
 #include "cli/settings.h"
 #include "flux/kryoflux_set.h"
 #include "flux/flux_source.h"
-#include "flux/sampled_timeline.h"
+#include "flux/vrx_from_timeline.h"
 #include "input/vrx_loader.h"
 
 namespace brantor_tools {
@@ -87,7 +87,14 @@ bool loadFluxFile(const std::vector<std::string>& paths, const Settings& setting
     if (settings.trackSelection[trackSlot(cylinder, head)] == 0) continue;
     FluxTimeline timeline;
     if (!source->readSide(i, timeline) || !checkTimelineSpan(timeline, source->name())) continue;
-    VrxRecord record = sampleTimeline(timeline, kDefaultVrxRate);
+    VrxRecord record;
+    VrxFit fit;
+    std::string why;
+    if (!vrxFromTimeline(timeline, kDefaultVrxRate, record, fit, why)) {
+      std::cerr << "flux2img: " << source->name() << ": cylinder " << side.cylinder << " side "
+                << side.head << " left out: " << why << "\n";
+      continue;
+    }
     auto flux = std::make_unique<FluxTrack>();
     flux->sampleRate = record.sampleRate;
     flux->intervals = FluxIntervals(std::move(record.flux.intervals));

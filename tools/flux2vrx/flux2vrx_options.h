@@ -6,18 +6,14 @@
 #include <string>
 #include <vector>
 
-namespace brantor_tools {
+#include "flux/vrx_from_timeline.h"
 
-// 8 us, double density's longest MFM interval, is 200 ticks at 25 MHz:
-// inside a byte's 255 with room for a drive a quarter slow, while high
-// density's 2 us interval still spans 50 ticks. vrxsynth's default, so a
-// synthesized capture and a converted one compare tick for tick.
-inline constexpr uint32_t kFlux2VrxDefaultRate = 25'000'000;
+namespace brantor_tools {
 
 struct Flux2VrxOptions {
   std::vector<std::string> inputs;
   std::string outputPath;
-  uint32_t sampleRate = kFlux2VrxDefaultRate;
+  uint32_t sampleRate = kDefaultVrxRate;
   bool doubleStep = false;
 };
 

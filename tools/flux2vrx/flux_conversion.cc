@@ -8,6 +8,7 @@
 
 #include "capture/vrx_file.h"
 #include "flux/flux_source.h"
+#include "flux/kryoflux_set.h"
 #include "flux/vrx_from_timeline.h"
 #include "flux2vrx/replacing_file.h"
 
@@ -37,8 +38,12 @@ void leaveOut(const FluxSide& side, const std::string& why, Tally& tally) {
 // The record's header goes out on its own, so that the intervals, most of
 // the record, are written from where they are rather than copied.
 bool writeRecord(const VrxRecord& record, ReplacingFile& out) {
-  VrxRecord header = record;
-  header.flux.intervals.clear();
+  VrxRecord header;
+  header.sampleRate = record.sampleRate;
+  header.track = record.track;
+  header.side = record.side;
+  header.flux.revolutionLengths = record.flux.revolutionLengths;
+  header.flux.tailLength = record.flux.tailLength;
   const std::vector<uint8_t> head = encodeVrxRecord(header);
   return out.write(head.data(), head.size()) &&
          out.write(record.flux.intervals.data(), record.flux.intervals.size());
@@ -108,6 +113,42 @@ void report(const Flux2VrxOptions& options, const FluxSource& source, const Tall
     std::cerr << "flux2vrx: " << t.leftOut << " side(s) left out\n";
 }
 
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+// A set's directory is read for its stream files only, so any other file
+// in it may be the output.
+bool setHolds(const std::string& directory, const std::filesystem::path& output) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(directory, error);
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    FluxSide side;
+    if (parseKryoFluxName(entries->path().filename().string(), side) &&
+        sameFile(entries->path(), output))
+      return true;
+  }
+  return false;
+}
+
+// The output replaces what was at its path only once every side is read,
+// but then for good: were that an input, the capture itself would be gone.
+bool outputIsAnInput(const Flux2VrxOptions& options) {
+  const std::filesystem::path output(options.outputPath);
+  std::error_code error;
+  if (!std::filesystem::exists(output, error)) return false;
+  for (const std::string& input : options.inputs) {
+    if (sameFile(input, output) ||
+        (std::filesystem::is_directory(input, error) && setHolds(input, output))) {
+      std::cerr << "flux2vrx: the output " << options.outputPath
+                << " is one of the input files; nothing written\n";
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int convertFlux(const Flux2VrxOptions& options) {
@@ -117,6 +158,7 @@ int convertFlux(const Flux2VrxOptions& options) {
     std::cerr << "flux2vrx: " << input << ": no such file or directory\n";
     return 2;
   }
+  if (outputIsAnInput(options)) return 2;
   if (classifyFluxInputs(options.inputs) == FluxInputKind::kOther) {
     std::cerr << "flux2vrx: " << options.inputs.front()
               << " is neither an SCP file nor a KryoFlux stream set\n";

@@ -2,6 +2,7 @@
 // and recommends the bit window to convert it with.
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "base/file_io.h"
 #include "base/guarded_main.h"
@@ -9,7 +10,7 @@
 #include "capture/capture_survey.h"
 #include "capture/window_choice.h"
 #include "flux/flux_source.h"
-#include "flux/sampled_timeline.h"
+#include "flux/vrx_from_timeline.h"
 #include "vrxinspect/capture_options.h"
 #include "vrxinspect/histogram_svg.h"
 #include "vrxinspect/survey_report.h"
@@ -35,8 +36,10 @@ std::string whatIsShown(const CaptureOptions& options, const std::vector<SideSur
     return "track " + std::to_string(sides[0].track) + " side " + std::to_string(sides[0].side);
   std::string what = "all " + std::to_string(sides.size()) + " sides";
   if (options.track) what += " of track " + std::to_string(*options.track);
-  if (options.side) what += " " + std::string(options.track ? "and" : "of") + " side " +
-                            std::to_string(*options.side);
+  if (options.side) {
+    what += options.track ? " and side " : " of side ";
+    what += std::to_string(*options.side);
+  }
   return what;
 }
 
@@ -57,23 +60,43 @@ bool surveyVrx(const CaptureOptions& options, std::vector<SideSurvey>& out) {
   return true;
 }
 
+// The side as flux2vrx would write it, so that what is shown is what a
+// conversion gives. Prints why and returns false when it gives nothing.
+bool readSide(const FluxSource& source, size_t index, FluxTimeline& timeline, VrxRecord& record) {
+  if (!source.readSide(index, timeline)) return false;
+  const FluxSide& side = source.sides()[index];
+  const std::string name = source.name() + ": cylinder " + std::to_string(side.cylinder) +
+                           " side " + std::to_string(side.head);
+  VrxFit fit;
+  std::string why;
+  if (!vrxFromTimeline(timeline, kDefaultVrxRate, record, fit, why)) {
+    std::cerr << "vrxinspect: " << name << ": " << why << "\n";
+    return false;
+  }
+  if (fit.revolutionsLeftOut > 0)
+    std::cerr << "vrxinspect: " << name << ": " << fit.revolutionsLeftOut
+              << " revolution(s) past the 255 a VRX record holds left out\n";
+  return true;
+}
+
 // Reads the selected sides one at a time, so that only one side's flux is
 // in memory, and surveys each on the sample clock a conversion would use.
 bool surveyFlux(const CaptureOptions& options, std::vector<SideSurvey>& out) {
   const std::unique_ptr<FluxSource> source = openFluxSource(options.inputs);
   if (!source) return false;
   size_t leftOut = 0;
+  FluxTimeline timeline;
+  VrxRecord record;
   for (size_t i = 0; i < source->sides().size(); ++i) {
     const FluxSide& side = source->sides()[i];
     if ((options.track && *options.track != side.cylinder) ||
         (options.side && *options.side != side.head))
       continue;
-    FluxTimeline timeline;
-    if (!source->readSide(i, timeline)) {
+    if (!readSide(*source, i, timeline, record)) {
       ++leftOut;
       continue;
     }
-    out.push_back(surveySide(sampleTimeline(timeline, kDefaultVrxRate)));
+    out.push_back(surveySide(record));
   }
   if (leftOut > 0)
     std::cerr << "vrxinspect: " << leftOut << " track side(s) of " << source->name()
