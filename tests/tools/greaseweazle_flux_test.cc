@@ -46,13 +46,23 @@ void expectSameRevolutions(const FluxSource& a, const FluxSource& b) {
     SCOPED_TRACE("side " + std::to_string(s));
     EXPECT_EQ(a.sides()[s].cylinder, b.sides()[s].cylinder);
     EXPECT_EQ(a.sides()[s].head, b.sides()[s].head);
-    const auto x = revolutionTicks(a, s), y = revolutionTicks(b, s);
+    auto x = revolutionTicks(a, s), y = revolutionTicks(b, s);
     ASSERT_EQ(x.size(), y.size());
+    ASSERT_FALSE(x.empty() || x[0].empty() || y[0].empty());
+    // A stream places an index pulse by the flux after it and a count of
+    // ticks, and the two writers count those ticks differently: where the
+    // first index lands may differ by up to the interval it falls in. The
+    // flux itself must not: every transition, measured from the first one,
+    // within a tick.
+    const uint64_t x0 = x[0][0], y0 = y[0][0];
+    EXPECT_LE(x0 > y0 ? x0 - y0 : y0 - x0, 255u) << "first index " << x0 << " against " << y0;
     for (size_t r = 0; r < x.size(); ++r) {
       ASSERT_EQ(x[r].size(), y[r].size()) << "revolution " << r + 1;
       size_t off = 0;
-      for (size_t i = 0; i < x[r].size(); ++i)
-        off += (x[r][i] > y[r][i] ? x[r][i] - y[r][i] : y[r][i] - x[r][i]) > 1;
+      for (size_t i = 0; i < x[r].size(); ++i) {
+        const uint64_t p = x[r][i] - x0, q = y[r][i] - y0;
+        off += (p > q ? p - q : q - p) > 1;
+      }
       EXPECT_EQ(off, 0u) << "transitions more than a tick apart in revolution " << r + 1;
     }
   }

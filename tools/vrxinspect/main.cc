@@ -32,10 +32,15 @@ std::vector<SideSurvey> selection(const CaptureOptions& options, std::vector<Sid
 }
 
 std::string whatIsShown(const CaptureOptions& options, const std::vector<SideSurvey>& sides) {
-  if (sides.size() == 1)
-    return "track " + std::to_string(sides[0].track) + " side " + std::to_string(sides[0].side);
-  std::string what = "all " + std::to_string(sides.size()) + " sides";
-  if (options.track) what += " of track " + std::to_string(*options.track);
+  // Appended piece by piece: GCC 12 at -O3 takes "literal" + string for an
+  // overlapping copy (-Wrestrict), which -Werror makes fatal.
+  std::string what;
+  if (sides.size() == 1) {
+    what.append("track ").append(std::to_string(sides[0].track));
+    return what.append(" side ").append(std::to_string(sides[0].side));
+  }
+  what.append("all ").append(std::to_string(sides.size())).append(" sides");
+  if (options.track) what.append(" of track ").append(std::to_string(*options.track));
   if (options.side) {
     what += options.track ? " and side " : " of side ";
     what += std::to_string(*options.side);
