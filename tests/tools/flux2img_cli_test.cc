@@ -2,6 +2,8 @@
 // whole disks, damaged ones, the options that choose tracks and sides, and
 // inputs and outputs it cannot use.
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -9,13 +11,17 @@
 
 #include "base/file_io.h"
 #include "capture/vrx_file.h"
+#include "pictures/map_svg.h"
 #include "sectors/layout.h"
+#include "picture_probe.h"
 #include "test_support.h"
 
 namespace brantor_tools {
 namespace {
 
 using tool_tests::Command;
+using tool_tests::readSvg;
+using tool_tests::SvgFile;
 using tool_tests::RunResult;
 using tool_tests::ScratchDir;
 
@@ -132,6 +138,8 @@ TEST(Flux2ImgCli, UnusableInputsWriteNothingAndEndWithStatus2) {
       {{"-o", out, "--tracks", "40-79", capture}, "no capture holds"},
       {{"-o", dir.path("out.trd"), capture}, "not a TR-DOS disk"},
       {{"-o", out, "--bogus", capture}, "unknown option --bogus"},
+      {{"-o", out, "--map", capture, capture}, "one of the captures"},
+      {{"-o", out, "--map", out, capture}, "the image's own name"},
   };
   const std::vector<uint8_t> before = bytesOf(capture);
   for (const auto& c : cases) {
@@ -231,6 +239,69 @@ TEST(Flux2ImgCli, UdiHoldsEachSidesBestRead) {
   r = Command(UDI2IMG_BIN).arg("-o").arg(dir.path("out.img")).arg(dir.path("out.udi")).run();
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(bytesOf(dir.path("out.img")), bytesOf(dir.path("disk.img")));
+}
+
+// The counts of the report's last line, "N sector(s): ... in conflict",
+// without the "flux2img: " before it and what follows the semicolon.
+std::string reportedCounts(const std::string& out) {
+  std::smatch m;
+  const std::regex last(R"(flux2img: (\d+ sector\(s\): [^;\n]*); )");
+  return std::regex_search(out, m, last) ? m[1].str() : "";
+}
+
+// The fills of the sectors' cells, and how many carry each mark.
+std::map<std::string, size_t> cellFills(const SvgFile& svg) {
+  std::map<std::string, size_t> fills;
+  const std::regex cell(R"(t\d+s\d+r\d+)"), mark(R"(t\d+s\d+r\d+([a-z]))");
+  std::smatch m;
+  for (const auto& [id, element] : svg.byId) {
+    if (std::regex_match(id, cell)) ++fills[element.fill];
+    else if (std::regex_match(id, m, mark)) ++fills["mark " + m[1].str()];
+  }
+  return fills;
+}
+
+// A sector bad in revolution 1 only comes good from revolution 2; one bad in
+// every revolution stays bad; one that no revolution holds, where its
+// neighbours hold it, stays missing. Whatever the image's format, the map
+// draws each so and its caption says what the report says.
+TEST(Flux2ImgCli, MapDrawsEachSectorAsTheReportCountsIt) {
+  ScratchDir dir;
+  synthesize(dir, "--layout 5x2x9x512 --revs 3 --bad-data-crc 1:0:5@1 --bad-data-crc 2:1:3 "
+                  "--missing 3:0:4");
+  for (const char* image : {"out.dsk", "out.img", "out.udi"}) {
+    SCOPED_TRACE(image);
+    const std::string map = dir.path(std::string(image) + ".svg");
+    const RunResult r = flux2img({"-o", dir.path(image), "--map", map, dir.path("disk.vrx")});
+    ASSERT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(reportedCounts(r.out),
+              "90 sector(s): 87 good, 1 recovered, 1 bad, 1 missing, 0 in conflict")
+        << r.out;
+    const SvgFile svg = readSvg(map, dir);
+    ASSERT_TRUE(svg.wellFormed) << svg.problem;
+    EXPECT_EQ(svg.byId.at("counts").title, reportedCounts(r.out));
+    EXPECT_EQ(svg.byId.at("t1s0r5").fill, stateColour(MapState::kGood));
+    EXPECT_EQ(svg.byId.count("t1s0r5v"), 1u);
+    EXPECT_NE(svg.byId.at("t1s0r5").title.find("recovered by a later read"), std::string::npos);
+    EXPECT_EQ(svg.byId.at("t2s1r3").fill, stateColour(MapState::kDataCrc));
+    EXPECT_EQ(svg.byId.at("t3s0r4").fill, stateColour(MapState::kMissing));
+    const std::map<std::string, size_t> want = {{stateColour(MapState::kGood), 88},
+                                                {stateColour(MapState::kDataCrc), 1},
+                                                {stateColour(MapState::kMissing), 1},
+                                                {"mark v", 1}};
+    EXPECT_EQ(cellFills(svg), want);
+  }
+}
+
+TEST(Flux2ImgCli, AMapThatCannotBeWrittenLeavesTheImageAndEndsWithStatus2) {
+  ScratchDir dir;
+  synthesize(dir, "--layout 2x1x9x512 --revs 2");
+  const RunResult r = flux2img({"-o", dir.path("out.img"), "--map",
+                                dir.path("no/such/dir/map.svg"), dir.path("disk.vrx")});
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("cannot write the map"), std::string::npos) << r.err;
+  EXPECT_EQ(bytesOf(dir.path("out.img")), bytesOf(dir.path("disk.img")));
+  EXPECT_FALSE(std::filesystem::exists(dir.path("no")));
 }
 
 }  // namespace

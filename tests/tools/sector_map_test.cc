@@ -51,13 +51,13 @@ TEST(SectorMap, EveryPlantedFaultHasItsState) {
   EXPECT_EQ(map.formats[0].sizeCode, 2);
   const struct {
     uint8_t track, side, sector;
-    SectorState state;
+    MapState state;
   } cases[] = {
-      {0, 0, 3, SectorState::kIdCrc},      {0, 1, 4, SectorState::kDataCrc},
-      {1, 0, 5, SectorState::kDeleted},    {1, 1, 6, SectorState::kWrongTrack},
-      {2, 0, 2, SectorState::kMissing},    {2, 1, 12, SectorState::kGood},
-      {2, 1, 8, SectorState::kNoData},     {0, 0, 1, SectorState::kGood},
-      {3, 0, 9, SectorState::kGood},
+      {0, 0, 3, MapState::kIdCrc},      {0, 1, 4, MapState::kDataCrc},
+      {1, 0, 5, MapState::kDeleted},    {1, 1, 6, MapState::kWrongTrack},
+      {2, 0, 2, MapState::kMissing},    {2, 1, 12, MapState::kGood},
+      {2, 1, 8, MapState::kNoData},     {0, 0, 1, MapState::kGood},
+      {3, 0, 9, MapState::kGood},
   };
   for (const auto& c : cases) {
     const SideMap& s = sideOf(map, c.track, c.side);
@@ -135,7 +135,7 @@ TEST(SectorMap, EachSideIsJudgedByItsOwnFormat) {
     EXPECT_EQ(side.format, large ? 1u : 0u) << unsigned{side.cylinder} << ":" << unsigned{side.side};
     EXPECT_EQ(side.sectors.size(), large ? 5u : 9u);
     for (const auto& [number, sector] : side.sectors) {
-      if (sector.state == SectorState::kMissing)
+      if (sector.state == MapState::kMissing)
         missing.push_back(std::to_string(side.cylinder) + ":" + std::to_string(side.side) + ":" +
                           sectorLabel(map, number));
       else

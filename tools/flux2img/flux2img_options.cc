@@ -86,6 +86,7 @@ Flux2ImgParse parseFlux2ImgOptions(int argc, char** argv, Flux2ImgOptions& out) 
   bool help = false;
   const std::vector<OptionSpec> specs = {
       {"--output", "-o", true, [&o](const std::string& v) { o.outputPath = v; return true; }},
+      {"--map", "", true, [&o](const std::string& v) { o.mapPath = v; return true; }},
       {"--tracks", "-t", true,
        [&o](const std::string& v) {
          std::set<uint32_t> tracks;
@@ -111,6 +112,10 @@ Flux2ImgParse parseFlux2ImgOptions(int argc, char** argv, Flux2ImgOptions& out) 
     return Flux2ImgParse::kError;
   }
   o.format = *format;
+  if (o.mapPath == o.outputPath) {
+    std::cerr << "flux2img: --map " << o.mapPath << " is the image's own name\n";
+    return Flux2ImgParse::kError;
+  }
   out = std::move(o);
   return Flux2ImgParse::kRun;
 }
@@ -138,6 +143,9 @@ void printFlux2ImgUsage() {
       "                       .trd  TR-DOS: 16 x 256-byte sectors 1-16 on each track side\n"
       "                       .img  raw sectors in track, side, sector order\n"
       "                       .dsk  Extended DSK: every track side as read\n"
+"      --map OUT.svg    also draw the image's sectors as a map: each in the state\n"
+      "                       it ended in, recovered ones marked, with the report's\n"
+      "                       counts\n"
       "  -t, --tracks LIST    only these tracks of the image, e.g. 0-39,41\n"
       "  -s, --side S         only side 0, side 1, or both (the default)\n"
       "      --double-step    a 40-track disk captured in an 80-track drive: cylinders\n"
@@ -160,7 +168,8 @@ void printFlux2ImgUsage() {
       "Exit status: 0 when every sector expected is good, 1 when the image was\n"
       "written but some are bad, missing or in conflict, 2 when the command line or\n"
       "a capture could not be used or nothing could be read (nothing is written\n"
-      "then; an existing file is replaced only by a whole image).\n";
+      "then; an existing file is replaced only by a whole image). A map that cannot\n"
+      "be written also ends with status 2, though the image is written.\n";
 }
 
 }  // namespace brantor_tools

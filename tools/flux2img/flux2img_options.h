@@ -14,6 +14,7 @@ enum class OutputFormat { kUdi, kTrd, kImg, kDsk };
 
 struct Flux2ImgOptions {
   std::string outputPath;
+  std::string mapPath;  // an SVG map of the image's sectors; empty: none
   std::vector<std::string> capturePaths;  // captures of one disk, the preferred first
   OutputFormat format = OutputFormat::kImg;
   std::optional<std::set<uint32_t>> tracks;  // tracks of the image; empty: every one

@@ -8,12 +8,14 @@
 #include "base/file_io.h"
 #include "flux2img/capture_set.h"
 #include "flux2img/disk_recovery.h"
+#include "flux2img/merge_map.h"
 #include "flux2img/recovered_disk.h"
 #include "flux2img/window_advice.h"
 #include "sectors/disk_merge.h"
 #include "sectors/disk_tally.h"
 #include "sectors/sector_image.h"
 #include "sectors/sector_geometry.h"
+#include "pictures/map_svg.h"
 #include "udi/udi_image.h"
 
 namespace brantor_tools {
@@ -22,6 +24,7 @@ namespace {
 constexpr int kAllGood = 0;
 constexpr int kSomeNotGood = 1;
 constexpr int kNothingWritten = 2;
+constexpr int kMapNotWritten = 2;
 // A UDI track's length field is 16 bits.
 constexpr size_t kMostUdiTrackBytes = 0xFFFF;
 
@@ -30,14 +33,19 @@ bool fail(const std::string& message) {
   return false;
 }
 
-bool outputIsAnInput(const Flux2ImgOptions& options) {
+bool isAnInput(const Flux2ImgOptions& options, const std::string& path) {
   for (const std::string& input : options.capturePaths) {
     std::error_code error;
-    if (!std::filesystem::equivalent(input, options.outputPath, error) || error) continue;
-    fail("the output " + options.outputPath + " is one of the captures");
+    if (!std::filesystem::equivalent(input, path, error) || error) continue;
+    fail("the output " + path + " is one of the captures");
     return true;
   }
   return false;
+}
+
+bool outputIsAnInput(const Flux2ImgOptions& options) {
+  return isAnInput(options, options.outputPath) ||
+         (!options.mapPath.empty() && isAnInput(options, options.mapPath));
 }
 
 bool anySector(const DiskMerge& disk) {
@@ -120,6 +128,18 @@ int summarize(const Flux2ImgOptions& options, const Written& image) {
   return t.allGood() ? kAllGood : kSomeNotGood;
 }
 
+// The map of the image written, named by it; a map that fails leaves it in place.
+bool writeMap(const Flux2ImgOptions& options, const DiskMerge& merged, const Written& image) {
+  const std::string name = std::filesystem::path(options.outputPath).filename().string();
+  // A TRD expects every place of its geometry, whatever the disk shows.
+  const bool everyPlace = options.format == OutputFormat::kTrd;
+  const std::string svg =
+      mapSvg(name, mapOfMerge(merged, image.tally, everyPlace ? image.geometry : std::nullopt));
+  if (replaceFile(options.mapPath, std::vector<uint8_t>(svg.begin(), svg.end()))) return true;
+  return fail("cannot write the map " + options.mapPath + "; the image " + options.outputPath +
+              " is written");
+}
+
 }  // namespace
 
 int runFlux2Img(const Flux2ImgOptions& options) {
@@ -147,7 +167,9 @@ int runFlux2Img(const Flux2ImgOptions& options) {
   std::cout << "flux2img: " << advice.reason << "; " << outcome.sides.size() << " track side(s), "
             << outcome.decodes << " revolution(s) decoded\n";
   std::cout << report.str();
-  return summarize(options, image);
+  const int status = summarize(options, image);
+  if (!options.mapPath.empty() && !writeMap(options, merged, image)) return kMapNotWritten;
+  return status;
 }
 
 }  // namespace brantor_tools

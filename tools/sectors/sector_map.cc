@@ -9,17 +9,17 @@ namespace {
 
 // A sector found twice keeps its first state, unless a later copy is good:
 // a reader that retries finds the good one.
-void note(SideMap& side, const UdiRecord& id, SectorState state) {
+void note(SideMap& side, const UdiRecord& id, MapState state) {
   const MapSector sector{state, id.sizeCode, id.track, id.side};
   const auto [at, added] = side.sectors.emplace(id.sector, sector);
-  if (!added && state == SectorState::kGood) at->second = sector;
+  if (!added && state == MapState::kGood) at->second = sector;
 }
 
-SectorState dataState(const UdiRecord& data, uint8_t cylinder) {
-  if (!data.crcOk()) return SectorState::kDataCrc;
-  if (data.track != cylinder) return SectorState::kWrongTrack;
-  if (data.mark == 0xF8) return SectorState::kDeleted;
-  return SectorState::kGood;
+MapState dataState(const UdiRecord& data, uint8_t cylinder) {
+  if (!data.crcOk()) return MapState::kDataCrc;
+  if (data.track != cylinder) return MapState::kWrongTrack;
+  if (data.mark == 0xF8) return MapState::kDeleted;
+  return MapState::kGood;
 }
 
 SideMap mapSide(const UdiTrack& track, const std::vector<UdiRecord>& records) {
@@ -32,16 +32,16 @@ SideMap mapSide(const UdiTrack& track, const std::vector<UdiRecord>& records) {
     if (r.isId()) {
       // An ID cut off by the track's end has no sector number to show.
       if (!r.complete) continue;
-      if (waiting != nullptr) note(side, *waiting, SectorState::kNoData);
+      if (waiting != nullptr) note(side, *waiting, MapState::kNoData);
       waiting = nullptr;
       if (r.crcOk()) waiting = &r;
-      else note(side, r, SectorState::kIdCrc);
+      else note(side, r, MapState::kIdCrc);
     } else if (r.hasId && waiting != nullptr) {
       note(side, *waiting, dataState(r, side.cylinder));
       waiting = nullptr;
     }
   }
-  if (waiting != nullptr) note(side, *waiting, SectorState::kNoData);
+  if (waiting != nullptr) note(side, *waiting, MapState::kNoData);
   return side;
 }
 
@@ -63,7 +63,7 @@ std::optional<Signature> signatureOf(const SideMap& side) {
   Signature s;
   std::array<size_t, 256> sizes{};
   for (const auto& [number, sector] : side.sectors) {
-    if (sector.state == SectorState::kIdCrc) continue;
+    if (sector.state == MapState::kIdCrc) continue;
     s.numbers.push_back(number);
     ++sizes[sector.sizeCode];
   }
@@ -179,7 +179,7 @@ void markMissing(DiskMap& map) {
     if (side.noData || side.format == kNoFormat) continue;
     const MapFormat& format = map.formats[side.format];
     for (uint8_t sector : format.sectors)
-      side.sectors.emplace(sector, MapSector{SectorState::kMissing, format.sizeCode, side.cylinder,
+      side.sectors.emplace(sector, MapSector{MapState::kMissing, format.sizeCode, side.cylinder,
                                              side.side});
   }
 }
@@ -208,15 +208,15 @@ std::string numberRuns(const DiskMap& map, const std::vector<uint8_t>& numbers) 
 
 }  // namespace
 
-const char* stateName(SectorState state) {
+const char* stateName(MapState state) {
   switch (state) {
-    case SectorState::kGood: return "good";
-    case SectorState::kDataCrc: return "data CRC error";
-    case SectorState::kIdCrc: return "ID CRC error";
-    case SectorState::kNoData: return "ID without data";
-    case SectorState::kDeleted: return "deleted data mark";
-    case SectorState::kWrongTrack: return "another track number";
-    case SectorState::kMissing: return "missing";
+    case MapState::kGood: return "good";
+    case MapState::kDataCrc: return "data CRC error";
+    case MapState::kIdCrc: return "ID CRC error";
+    case MapState::kNoData: return "ID without data";
+    case MapState::kDeleted: return "deleted data mark";
+    case MapState::kWrongTrack: return "another track number";
+    case MapState::kMissing: return "missing";
   }
   return "?";
 }
@@ -226,21 +226,27 @@ DiskMap mapDisk(const UdiImage& image, const std::vector<std::vector<UdiRecord>>
   for (size_t i = 0; i < image.tracks.size(); ++i) {
     const UdiTrack& track = image.tracks[i];
     map.sides.push_back(mapSide(track, records[i]));
-    map.cylinders = std::max(map.cylinders, uint32_t{track.cylinder} + 1);
-    if (track.side == 1) map.sideCount = 2;
+  }
+  settleMap(map, true);
+  return map;
+}
+
+void settleMap(DiskMap& map, bool fillMissing) {
+  for (const SideMap& side : map.sides) {
+    map.cylinders = std::max(map.cylinders, uint32_t{side.cylinder} + 1);
+    if (side.side == 1) map.sideCount = 2;
   }
   std::vector<std::optional<Signature>> signs;
   for (const SideMap& side : map.sides) signs.push_back(signatureOf(side));
   keepFormats(map, groupSides(map, signs));
   borrowFormats(map);
-  markMissing(map);
+  if (fillMissing) markMissing(map);
   findRows(map);
   for (const SideMap& side : map.sides) {
     if (side.noData) ++map.noDataSides;
     for (const auto& [number, sector] : side.sectors)
       ++map.counts[static_cast<size_t>(sector.state)];
   }
-  return map;
 }
 
 DiskMap mapDisk(const UdiImage& image, SyncRule rule) {
@@ -269,7 +275,7 @@ std::string countsLine(const DiskMap& map) {
   for (size_t i = 0; i < kSectorStates; ++i) {
     if (map.counts[i] == 0) continue;
     text += (first ? "" : ", ") + std::to_string(map.counts[i]) + " " +
-            stateName(static_cast<SectorState>(i));
+            stateName(static_cast<MapState>(i));
     first = false;
   }
   return text + "; " + std::to_string(map.noDataSides) + " side(s) with no data";

@@ -20,7 +20,7 @@ namespace brantor_tools {
 // When one sector shows more than one fault, the earlier state wins: a bad
 // ID hides everything after it, and a data CRC error matters more than a
 // wrong track number or a deleted mark.
-enum class SectorState : uint8_t {
+enum class MapState : uint8_t {
   kGood,
   kDataCrc,     // data record with a CRC error (or cut off by the track's end)
   kIdCrc,       // ID record with a CRC error
@@ -31,14 +31,18 @@ enum class SectorState : uint8_t {
 };
 inline constexpr size_t kSectorStates = 7;
 
-const char* stateName(SectorState state);
+const char* stateName(MapState state);
 
 // One sector of a side as its ID gives it.
 struct MapSector {
-  SectorState state = SectorState::kGood;
+  MapState state = MapState::kGood;
   uint8_t sizeCode = 0;
   uint8_t idTrack = 0;
   uint8_t idHead = 0;  // the side for a missing sector
+  // Of a merge of several reads: read well by a later read only, and read
+  // well twice with other data.
+  bool recovered = false;
+  bool conflict = false;
 };
 
 // The sectors a group of alike track sides hold: their size and the
@@ -69,11 +73,20 @@ struct DiskMap {
   std::array<std::vector<uint8_t>, 2> rows;
   std::array<size_t, kSectorStates> counts{};
   size_t noDataSides = 0;
+  // A map of several reads merged marks the sectors recovered or in
+  // conflict, and its caption gives the merge's own counts.
+  bool merged = false;
+  std::string caption;  // said instead of countsLine when not empty
 };
 
 // Records as findRecords gives them, one list per track of the image.
 DiskMap mapDisk(const UdiImage& image, const std::vector<std::vector<UdiRecord>>& records);
 DiskMap mapDisk(const UdiImage& image, SyncRule rule);
+
+// Once `map.sides` holds every side's sectors: groups the sides into
+// formats, marks as missing what a side's format holds and the side lacks
+// (with `fillMissing`), and finds the rows, the counts and the cylinders.
+void settleMap(DiskMap& map, bool fillMissing);
 
 // A sector number as the disk's users know it: "9", or "C1h" where the
 // formats that hold it count in hexadecimal.

@@ -7,7 +7,7 @@
 #include "base/mapped_file.h"
 #include "sectors/sector_compare.h"
 #include "udi/strict_copy.h"
-#include "udiinspect/map_svg.h"
+#include "pictures/map_svg.h"
 #include "udiinspect/inspect_options.h"
 #include "udiinspect/inspect_report.h"
 

@@ -1,7 +1,7 @@
 // The disk at a glance: one cell per sector per track side, coloured by its
 // state, with a legend and the counts.
-#ifndef TOOLS_UDIINSPECT_MAP_SVG_H_
-#define TOOLS_UDIINSPECT_MAP_SVG_H_
+#ifndef TOOLS_PICTURES_MAP_SVG_H_
+#define TOOLS_PICTURES_MAP_SVG_H_
 
 #include <string>
 
@@ -23,11 +23,15 @@ bool writeDiskMap(const std::string& outPath, const std::string& imagePath,
                   const UdiImage& image, SyncRule rule);
 
 // The fill of each state, and of a side with no data.
-const char* stateColour(SectorState state);
+const char* stateColour(MapState state);
 inline constexpr const char* kNoDataColour = "#212121";
 // The corner mark of a sector whose ID names another head than its side.
 inline constexpr const char* kOtherHeadColour = "#000000";
+// The marks of a merge's map: a sector recovered by a later read, and one
+// read well twice with other data.
+inline constexpr const char* kRecoveredColour = "#ffffff";
+inline constexpr const char* kConflictColour = "#000000";
 
 }  // namespace brantor_tools
 
-#endif  // TOOLS_UDIINSPECT_MAP_SVG_H_
+#endif  // TOOLS_PICTURES_MAP_SVG_H_

@@ -1,4 +1,4 @@
-#include "udiinspect/map_svg.h"
+#include "pictures/map_svg.h"
 
 #include <algorithm>
 #include <array>
@@ -67,7 +67,7 @@ std::string headNote(const DiskMap& map, uint32_t s) {
   for (const SideMap& side : map.sides) {
     if (side.side != s) continue;
     for (const auto& [number, sector] : side.sectors) {
-      if (sector.state == SectorState::kMissing) continue;
+      if (sector.state == MapState::kMissing) continue;
       ++read;
       if (sector.idHead != s) ++heads[sector.idHead];
     }
@@ -110,6 +110,19 @@ std::string sideId(const SideMap& side) {
   return id += std::to_string(side.side);
 }
 
+// A recovered sector is good, so it keeps good's colour with a white mark in
+// its lower left corner; a conflict gets a black one in its lower right.
+void drawMergeMarks(SvgWriter& svg, const Grid& g, double x, double y, const MapSector& sector,
+                    const std::string& id) {
+  const double mark = std::min(g.cellWidth, g.cellHeight) / 3.0;
+  if (sector.recovered)
+    svg.rect(x, y + g.cellHeight - mark, mark, mark, kRecoveredColour,
+             SvgExtras().withId(id + "v"));
+  if (sector.conflict)
+    svg.rect(x + g.cellWidth - mark, y + g.cellHeight - mark, mark, mark, kConflictColour,
+             SvgExtras().withId(id + "c"));
+}
+
 void drawSide(SvgWriter& svg, const DiskMap& map, const Grid& g, const SideMap& side) {
   const double x = kLeft + side.cylinder * g.cellWidth;
   const double top = g.panelTop[side.side];
@@ -126,10 +139,12 @@ void drawSide(SvgWriter& svg, const DiskMap& map, const Grid& g, const SideMap& 
     const std::string id = sideId(side) + "r" + std::to_string(number);
     std::string title = name + " sector " + sectorLabel(map, number) + ": " +
                         stateName(sector.state);
-    if (sector.state != SectorState::kMissing && sector.sizeCode <= 7)
+    if (sector.state != MapState::kMissing && sector.sizeCode <= 7)
       title += ", " + std::to_string(128u << sector.sizeCode) + " bytes";
-    const bool otherHead = sector.state != SectorState::kMissing && sector.idHead != side.side;
+    const bool otherHead = sector.state != MapState::kMissing && sector.idHead != side.side;
     if (otherHead) title += ", its ID says head " + std::to_string(sector.idHead);
+    if (sector.recovered) title += ", recovered by a later read";
+    if (sector.conflict) title += ", read well twice with other data";
     svg.rect(x, y, g.cellWidth, g.cellHeight, stateColour(sector.state),
              SvgExtras().withId(id).withTitle(title), "#ffffff");
     // A corner mark: the head a sector's ID names is easy to miss otherwise.
@@ -138,6 +153,7 @@ void drawSide(SvgWriter& svg, const DiskMap& map, const Grid& g, const SideMap& 
       svg.rect(x + g.cellWidth - mark, y, mark, mark, kOtherHeadColour,
                SvgExtras().withId(id + "h"));
     }
+    drawMergeMarks(svg, g, x, y, sector, id);
   }
 }
 
@@ -145,20 +161,47 @@ size_t otherHeads(const DiskMap& map) {
   size_t n = 0;
   for (const SideMap& side : map.sides)
     for (const auto& [number, sector] : side.sectors)
-      n += sector.state != SectorState::kMissing && sector.idHead != side.side;
+      n += sector.state != MapState::kMissing && sector.idHead != side.side;
   return n;
 }
 
-// The states, a side with no data, and the corner mark of another head.
-constexpr size_t kLegendEntries = kSectorStates + 2;
+size_t marked(const DiskMap& map, bool MapSector::*flag) {
+  size_t n = 0;
+  for (const SideMap& side : map.sides)
+    for (const auto& [number, sector] : side.sectors) n += sector.*flag;
+  return n;
+}
+
+// The states, a side with no data, and the corner mark of another head; a
+// merge's map adds the marks of the recovered and of the conflicts.
+size_t legendEntries(const DiskMap& map) { return kSectorStates + (map.merged ? 4 : 2); }
+
+void drawMarkEntry(SvgWriter& svg, double x, double y, const SvgExtras& id, const char* colour,
+                   double markX, double markY, const std::string& label) {
+  svg.rect(x, y, 14, 12, stateColour(MapState::kGood), id, "#555555");
+  svg.rect(x + markX, y + markY, 4, 4, colour);
+  svg.text(x + 20, y + 10, label, 12);
+}
 
 void drawLegend(SvgWriter& svg, const DiskMap& map, const Grid& g) {
   const double columnWidth = 220.0;
   const auto perRow = static_cast<size_t>(std::max(1.0, (g.width - kLeft) / columnWidth));
-  for (size_t i = 0; i < kLegendEntries; ++i) {
+  for (size_t i = 0; i < legendEntries(map); ++i) {
     const double x = kLeft + double(i % perRow) * columnWidth;
     const double y = g.legendTop + double(i / perRow) * kLegendRow;
     const SvgExtras id = SvgExtras().withId("legend-" + std::to_string(i));
+    if (i == kSectorStates + 2) {
+      drawMarkEntry(svg, x, y, id, kRecoveredColour, 0, 8,
+                    "recovered by a later read: " +
+                        std::to_string(marked(map, &MapSector::recovered)));
+      continue;
+    }
+    if (i == kSectorStates + 3) {
+      drawMarkEntry(svg, x, y, id, kConflictColour, 10, 8,
+                    "read well twice with other data: " +
+                        std::to_string(marked(map, &MapSector::conflict)));
+      continue;
+    }
     if (i == kSectorStates + 1) {
       svg.rect(x, y, 14, 12, "#ffffff", id, "#555555");
       svg.rect(x + 10, y, 4, 4, kOtherHeadColour);
@@ -166,47 +209,50 @@ void drawLegend(SvgWriter& svg, const DiskMap& map, const Grid& g) {
       continue;
     }
     const bool noData = i == kSectorStates;
-    const std::string colour = noData ? kNoDataColour : stateColour(static_cast<SectorState>(i));
-    const std::string label =
-        noData ? "side with no data: " + std::to_string(map.noDataSides)
-               : std::string(stateName(static_cast<SectorState>(i))) + ": " +
-                     std::to_string(map.counts[i]);
+    const std::string colour = noData ? kNoDataColour : stateColour(static_cast<MapState>(i));
+    // A merge's good cells hold the recovered too; its caption tells them apart.
+    const bool mergedGood = map.merged && i == static_cast<size_t>(MapState::kGood);
+    const std::string name =
+        mergedGood ? "good, at first or later" : stateName(static_cast<MapState>(i));
+    const std::string label = noData ? "side with no data: " + std::to_string(map.noDataSides)
+                                     : name + ": " + std::to_string(map.counts[i]);
     svg.rect(x, y, 14, 12, colour, id, "#555555");
     svg.text(x + 20, y + 10, label, 12);
   }
 }
 
-double heightOf(const Grid& g) {
-  const double legendRows = std::ceil(double(kLegendEntries) /
+double heightOf(const DiskMap& map, const Grid& g) {
+  const double legendRows = std::ceil(double(legendEntries(map)) /
                                       std::max(1.0, std::floor((g.width - kLeft) / 220.0)));
   return g.legendTop + legendRows * kLegendRow + 12.0;
 }
 
 }  // namespace
 
-const char* stateColour(SectorState state) {
+const char* stateColour(MapState state) {
   switch (state) {
-    case SectorState::kGood: return "#4caf50";
-    case SectorState::kDataCrc: return "#e53935";
-    case SectorState::kIdCrc: return "#fb8c00";
-    case SectorState::kNoData: return "#fdd835";
-    case SectorState::kDeleted: return "#1e88e5";
-    case SectorState::kWrongTrack: return "#8e24aa";
-    case SectorState::kMissing: return "#9e9e9e";
+    case MapState::kGood: return "#4caf50";
+    case MapState::kDataCrc: return "#e53935";
+    case MapState::kIdCrc: return "#fb8c00";
+    case MapState::kNoData: return "#fdd835";
+    case MapState::kDeleted: return "#1e88e5";
+    case MapState::kWrongTrack: return "#8e24aa";
+    case MapState::kMissing: return "#9e9e9e";
   }
   return "#000000";
 }
 
 std::string mapSvg(const std::string& imageName, const DiskMap& map) {
   const Grid g = layOut(map);
-  SvgWriter svg(g.width, heightOf(g));
+  SvgWriter svg(g.width, heightOf(map, g));
   // Built by appending: GCC 12 warns wrongly about "literal" + a temporary.
   std::string title = imageName + ": ";
   ((title += std::to_string(map.cylinders)) += " tracks x ") += std::to_string(map.sideCount);
   svg.text(8, 22, title + " side(s)", 15, "#000000",
            SvgExtras().withId("title").withWeight("bold"));
   svg.text(8, 42, formatsLine(map), 11, "#000000", SvgExtras().withId("formats"));
-  svg.text(8, 58, countsLine(map), 11, "#000000", SvgExtras().withId("counts"));
+  svg.text(8, 58, map.caption.empty() ? countsLine(map) : map.caption, 11, "#000000",
+           SvgExtras().withId("counts"));
   for (uint32_t s = 0; s < map.sideCount; ++s) drawPanelFrame(svg, map, g, s);
   for (const SideMap& side : map.sides) drawSide(svg, map, g, side);
   drawLegend(svg, map, g);
