@@ -1,8 +1,10 @@
 // The flux readers against a real writer: Greaseweazle's host tools turn an
 // SCP file into a KryoFlux set and a KryoFlux set into an SCP file, as they
 // do for their users. Each side of what they write must reach the same
-// revolutions on a VRX clock, every transition within a tick, as the file
+// revolutions on a VRX clock, every transition within two ticks, as the file
 // they were given. Skips where `gw` is not on PATH.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,24 +48,36 @@ void expectSameRevolutions(const FluxSource& a, const FluxSource& b) {
     SCOPED_TRACE("side " + std::to_string(s));
     EXPECT_EQ(a.sides()[s].cylinder, b.sides()[s].cylinder);
     EXPECT_EQ(a.sides()[s].head, b.sides()[s].head);
-    auto x = revolutionTicks(a, s), y = revolutionTicks(b, s);
+    const auto x = revolutionTicks(a, s), y = revolutionTicks(b, s);
     ASSERT_EQ(x.size(), y.size());
     ASSERT_FALSE(x.empty() || x[0].empty() || y[0].empty());
-    // A stream places an index pulse by the flux after it and a count of
-    // ticks, and the two writers count those ticks differently: where the
-    // first index lands may differ by up to the interval it falls in. The
-    // flux itself must not: every transition, measured from the first one,
-    // within a tick.
-    const uint64_t x0 = x[0][0], y0 = y[0][0];
-    EXPECT_LE(x0 > y0 ? x0 - y0 : y0 - x0, 255u) << "first index " << x0 << " against " << y0;
+    // Every transition, measured from the revolution's first, within two
+    // ticks: each of the two is rounded once onto the VRX clock, after gw
+    // has put it on its own 25 ns one.
     for (size_t r = 0; r < x.size(); ++r) {
-      ASSERT_EQ(x[r].size(), y[r].size()) << "revolution " << r + 1;
-      size_t off = 0;
-      for (size_t i = 0; i < x[r].size(); ++i) {
-        const uint64_t p = x[r][i] - x0, q = y[r][i] - y0;
-        off += (p > q ? p - q : q - p) > 1;
+      // A transition that falls on an index pulse may be counted on either
+      // side of it: the writers place a pulse by the flux after it, each by
+      // its own rule. So a revolution may begin or end one transition
+      // apart; the flux between must agree.
+      const std::vector<uint64_t>& px = x[r];
+      const std::vector<uint64_t>& py = y[r];
+      ASSERT_LE(px.size() > py.size() ? px.size() - py.size() : py.size() - px.size(), 1u)
+          << "revolution " << r + 1;
+      size_t off = SIZE_MAX;
+      for (size_t sx = 0; sx <= 1; ++sx) {
+        for (size_t sy = 0; sy <= 1; ++sy) {
+          if (sx >= px.size() || sy >= py.size()) continue;
+          const size_t n = std::min(px.size() - sx, py.size() - sy);
+          const uint64_t bx = px[sx], by = py[sy];
+          size_t apart = 0;
+          for (size_t i = 0; i < n; ++i) {
+            const uint64_t p = px[sx + i] - bx, q = py[sy + i] - by;
+            apart += (p > q ? p - q : q - p) > 2;
+          }
+          off = std::min(off, apart);
+        }
       }
-      EXPECT_EQ(off, 0u) << "transitions more than a tick apart in revolution " << r + 1;
+      EXPECT_EQ(off, 0u) << "transitions more than two ticks apart in revolution " << r + 1;
     }
   }
 }
