@@ -113,6 +113,12 @@ TEST(UnusablePathsCli, EveryToolRefusesAFileItMayNotRead) {
   ASSERT_EQ(::chmod(dir.TempDir::path().c_str(), 0711), 0);  // the other user may pass through
   const std::string locked = dir.writeFile("locked", std::vector<uint8_t>(4096, 0));
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  // A build under a folder only its owner may enter (mktemp -d makes one)
+  // keeps the tools out of the other user's reach: nothing to learn then.
+  constexpr int kToolsOutOfReach = 3;
+  if (runUnprivileged([] { return ::access(VRXINSPECT_BIN, X_OK) == 0 ? 0 : kToolsOutOfReach; }) ==
+      kToolsOutOfReach)
+    GTEST_SKIP() << "the tools cannot be run as another user from this build folder";
   for (const Tool& tool : tools()) {
     const int status = runUnprivileged([&] {
       const RunResult r = tool.command(locked, dir.path("out.img")).run();
