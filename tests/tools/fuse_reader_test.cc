@@ -1,5 +1,5 @@
-// Strict copies, and udi2img's TRD and EDSK images, read by a real strict
-// reader: the Fuse emulator's own disk
+// Strict copies, and udi2img's and flux2img's TRD and EDSK images, read by
+// a real strict reader: the Fuse emulator's own disk
 // code (its UDI loader, FDD and FD1793 models, unchanged) in the udiwalk
 // harness, which reads every sector of every track side and counts those it
 // reads whole. The harness lives outside this repository: in
@@ -262,6 +262,48 @@ TEST_F(FuseReader, ReadsATrDosDiskWholeFromItsTrdImage) {
   EXPECT_NE(read.out.find("open: ok (80 cylinders, 2 sides"), std::string::npos) << read.out;
   const WalkCount c = walkCount(read.out);
   EXPECT_EQ(c.ok, 2560) << read.out;
+  EXPECT_EQ(c.bad, 0) << read.out;
+}
+
+// flux2img's images of disks that a fixed window loses: a TR-DOS disk 12 %
+// slow whose side 1 IDs say head 0, with a sector bad in its first
+// revolution, and a 9 x 512 disk 12 % fast. Fuse reads every sector of both.
+TEST_F(FuseReader, ReadsFlux2ImgsRecoveredImagesWhole) {
+  Layout l;
+  ASSERT_TRUE(parseLayout("80x2x16x256", l));
+  ScratchDir dir;
+  std::vector<uint8_t> sectors = seededSectors(l, 43);
+  sectors[sectorOffset(l, 0, 0, 9) + 0xE3] = 0x16;
+  sectors[sectorOffset(l, 0, 0, 9) + 0xE7] = 0x10;
+  ASSERT_TRUE(writeFile(dir.path("trdos.img"), sectors));
+  RunResult r = Command(VRXSYNTH_BIN)
+                    .options("--layout 80x2x16x256 --rate 25M --speed -12 --wow 2 --jitter 40 "
+                             "--revs 3 --side1-head 0 --bad-data-crc 20:1:7@1 --image")
+                    .arg(dir.path("trdos.img"))
+                    .arg("-o")
+                    .arg(dir.path("trdos.vrx"))
+                    .run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = Command(FLUX2IMG_BIN).arg("-o").arg(dir.path("disk.trd")).arg(dir.path("trdos.vrx")).run();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::vector<uint8_t> written;
+  ASSERT_TRUE(readFile(dir.path("disk.trd"), written));
+  EXPECT_EQ(written, sectors);
+  RunResult read = walk(dir, "disk.trd");
+  WalkCount c = walkCount(read.out);
+  EXPECT_EQ(c.ok, 2560) << read.out;
+  EXPECT_EQ(c.bad, 0) << read.out;
+
+  r = Command(VRXSYNTH_BIN)
+          .options("--layout 80x2x9x512 --rate 25M --speed 12 --wow 2 --jitter 60 --revs 3 -o")
+          .arg(dir.path("dd.vrx"))
+          .run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = Command(FLUX2IMG_BIN).arg("-o").arg(dir.path("disk.dsk")).arg(dir.path("dd.vrx")).run();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  read = walk(dir, "disk.dsk");
+  c = walkCount(read.out);
+  EXPECT_EQ(c.ok, 1440) << read.out;
   EXPECT_EQ(c.bad, 0) << read.out;
 }
 
