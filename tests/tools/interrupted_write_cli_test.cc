@@ -274,9 +274,9 @@ TEST_F(InterruptedWriteCli, NoTemporaryFileIsLeftAndTheOldFileIsKept) {
 
 // nohup starts a program with SIGHUP ignored, so that it runs on after its
 // terminal is closed: the write is finished then.
-// Disabled: it passes here, but in a run from a clean clone with no
-// terminal both writers ended with status 1 after the hangup, and why is not
-// yet known. Run it with --gtest_also_run_disabled_tests.
+// Disabled: it passes in a plain build, but under AddressSanitizer both
+// writers ended with status 1 after the hangup, and why is not yet known.
+// Run it with --gtest_also_run_disabled_tests.
 TEST_F(InterruptedWriteCli, DISABLED_AHangupIgnoredFromTheStartLetsTheWriteFinish) {
   for (const Writer* writer : {&kBrantor, &kUdi2Img})
     check({*writer, "disk", true, kMoments[1], SIGHUP, Hangup::kIgnored}, Left::kNewFile);
