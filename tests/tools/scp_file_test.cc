@@ -120,6 +120,33 @@ TEST(ScpFile, HonoursTheResolution) {
   EXPECT_EQ(t.indexes[1], spec.tracks[0].revolutions[0].indexTime / 2);
 }
 
+// Words are read eight at a time where none of them is a carry: a carry,
+// one or two in a row, at each place among the eight, and revolutions that
+// end inside a group, must still give every transition its time.
+TEST(ScpFile, CarriesAnywhereAmongTheWordsKeepEveryTime) {
+  std::vector<uint32_t> intervals;
+  ScpTrack track{0, {}};
+  for (uint32_t r = 0; r < 3; ++r) {
+    std::vector<uint32_t> ticks;
+    for (uint32_t i = 0; i < 75 + 3 * r; ++i) {
+      uint32_t t = 150 + (i * 29 + r * 7) % 90;
+      if (i % 9 == 4) t = 70000 + i;          // one carry word before it
+      if (i % 23 == 11) t = 140000 + i;       // two carry words in a row
+      ticks.push_back(t);
+    }
+    track.revolutions.push_back({static_cast<uint32_t>(sum(ticks)), scpWords(ticks)});
+    intervals.insert(intervals.end(), ticks.begin(), ticks.end());
+  }
+  ScpSpec spec;
+  spec.tracks = {track};
+  ScpFile file;
+  const Opened o = openScp(file, buildScp(spec));
+  ASSERT_TRUE(o.ok) << o.err;
+  FluxTimeline t;
+  ASSERT_TRUE(file.readSide(0, t));
+  EXPECT_EQ(t.transitions, running(intervals));
+}
+
 TEST(ScpFile, FindsTheSidesOfSingleSidedFiles) {
   struct Case {
     const char* what;

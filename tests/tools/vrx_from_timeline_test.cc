@@ -1,6 +1,7 @@
 // Flux files' timelines put on the VRX clock.
 #include "flux/vrx_from_timeline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <string>
@@ -118,6 +119,82 @@ TEST(VrxFromTimeline, NoDriftAcrossClocks) {
     }
     EXPECT_LE(worst, 0.5) << "clock " << static_cast<double>(k.tickHz) << " to " << k.rate;
     EXPECT_EQ(c.record.flux.revolutionLengths, (std::vector<uint32_t>{100'000, 100'000}));
+  }
+}
+
+// The definition, one transition at a time, for clocks of whole hertz:
+// the nearest tick of each time since the first index, a half tick rounded
+// up, pushed a tick past the one before when on or before it, and split
+// into pieces of 255 ticks when longer.
+struct Reference {
+  std::vector<uint8_t> intervals;
+  uint64_t pushed = 0;
+  uint64_t split = 0;
+  uint64_t halves = 0;  // times exactly half way between two ticks
+};
+
+Reference referenceOf(const std::vector<uint64_t>& times, uint64_t origin, uint64_t fileHz,
+                      uint64_t rate) {
+  Reference r;
+  uint64_t last = 0;
+  for (uint64_t time : times) {
+    if (time < origin) continue;
+    const uint64_t doubled = 2 * (time - origin) * rate;
+    uint64_t at = (doubled + fileHz) / (2 * fileHz);
+    r.halves += doubled % (2 * fileHz) == fileHz;
+    if (at <= last) {
+      at = last + 1;
+      ++r.pushed;
+    }
+    uint64_t ticks = at - last;
+    last = at;
+    if (ticks > 255) ++r.split;
+    for (; ticks > 255; ticks -= 255) r.intervals.push_back(255);
+    r.intervals.push_back(static_cast<uint8_t>(ticks));
+  }
+  return r;
+}
+
+// Long runs of ordinary intervals go the quick way, eight at a time; a
+// push, a split or a time exactly half a tick off, at any place among the
+// eight, must come out as the definition has it.
+TEST(VrxFromTimeline, LongRunsMatchTheDefinitionTransitionByTransition) {
+  const struct {
+    const char* what;
+    uint64_t fileHz;
+    uint32_t rate;
+    uint64_t start;  // of the first index
+    uint64_t base;   // an ordinary interval, in file ticks
+  } cases[] = {
+      {"40 MHz to 25 MHz", 40'000'000, 25'000'000, 1000, 160},
+      {"20 MHz to 25 MHz", 20'000'000, 25'000'000, 0, 80},
+      {"40 MHz to 12 MHz", 40'000'000, 12'000'000, 7, 400},
+  };
+  for (const auto& k : cases) {
+    std::vector<uint64_t> times;
+    uint64_t t = k.start - std::min<uint64_t>(k.start, 50);
+    for (uint64_t i = 0; i < 20'000; ++i) {
+      uint64_t step = k.base + (i * 7919) % (k.base / 4 + 1);
+      switch (i % 9 == 0 ? (i / 9) % 3 : 3) {
+        case 0: step = 0; break;              // on the one before: pushed
+        case 1: step = 1; break;              // may round onto it
+        case 2: step = k.base * 7; break;     // split
+        default: break;
+      }
+      times.push_back(t += step);
+    }
+    const uint64_t origin = std::max<uint64_t>(k.start, times.front());
+    const FluxTimeline line =
+        timeline(static_cast<long double>(k.fileHz), times, {origin, times[9'999] + 1});
+    const Converted c = convert(line, k.rate);
+    ASSERT_TRUE(c.ok) << k.what << ": " << c.why;
+    const Reference r = referenceOf(times, origin, k.fileHz, k.rate);
+    EXPECT_EQ(c.record.flux.intervals, r.intervals) << k.what;
+    EXPECT_EQ(c.fit.pushedTransitions, r.pushed) << k.what;
+    EXPECT_EQ(c.fit.splitIntervals, r.split) << k.what;
+    EXPECT_GT(r.pushed, 0u) << k.what;
+    EXPECT_GT(r.split, 0u) << k.what;
+    EXPECT_GT(r.halves, 0u) << k.what;
   }
 }
 

@@ -31,16 +31,47 @@ std::string entryText(uint32_t entry) {
   return "track entry " + std::to_string(entry);
 }
 
+// True when one of the four 16-bit words in `block` is 0, whatever the
+// order of their bytes.
+bool holdsZeroWord(uint64_t block) {
+  constexpr uint64_t kLow = 0x0001000100010001, kHigh = 0x8000800080008000;
+  return ((block - kLow) & ~block & kHigh) != 0;
+}
+
 // Puts the times of `data`'s words from `out` on and returns the end.
 // A word of 0 carries 65536 ticks on to the next word, a carry that runs on
 // across revolutions as the words lie one after another. Every word's time
 // is stored and the pointer moves past transitions only, so that a carry's
-// is written over: no branch on what is, to a drive, noise.
+// is written over: no branch on what is, to a drive, noise. A carry is rare
+// on any real track, so runs of eight words without one go the short way:
+// every word a transition, the pointer moved once for all eight.
 uint64_t* appendTransitions(const std::vector<uint8_t>& data, uint64_t& time, uint64_t* out) {
+  constexpr size_t kRun = 8;
   const uint8_t* const words = data.data();
   const size_t count = data.size() / 2;
   uint64_t t = time;
-  for (size_t i = 0; i < count; ++i) {
+  size_t i = 0;
+  for (; i + kRun <= count; i += kRun) {
+    const uint8_t* const run = words + 2 * i;
+    uint64_t first = 0, second = 0;
+    std::memcpy(&first, run, 8);
+    std::memcpy(&second, run + 8, 8);
+    if (holdsZeroWord(first) || holdsZeroWord(second)) [[unlikely]] {
+      for (size_t k = 0; k < kRun; ++k) {
+        const uint64_t word = uint64_t{run[2 * k]} << 8 | run[2 * k + 1];
+        t += word + (uint64_t{word == 0} << 16);
+        *out = t;
+        out += word != 0;
+      }
+      continue;
+    }
+    for (size_t k = 0; k < kRun; ++k) {
+      t += uint64_t{run[2 * k]} << 8 | run[2 * k + 1];
+      out[k] = t;
+    }
+    out += kRun;
+  }
+  for (; i < count; ++i) {
     const uint64_t word = uint64_t{words[2 * i]} << 8 | words[2 * i + 1];
     t += word + (uint64_t{word == 0} << 16);
     *out = t;

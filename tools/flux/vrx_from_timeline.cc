@@ -31,6 +31,17 @@ class ClockScale {
     if (exactQuick_) asBinaryFraction(quick_);
   }
 
+  // Whether the scale is numerator() / 2^shift(), exactly: then a tick is
+  // (fileTicks * numerator() + half()) >> shift() for any time below
+  // kQuickLimit whose tick lies below kQuickTicks.
+  bool binary() const { return shift_ >= 0; }
+  uint64_t numerator() const { return numerator_; }
+  uint64_t half() const { return half_; }
+  int shift() const { return shift_; }
+
+  static constexpr uint64_t kQuickLimit = uint64_t{1} << 40;
+  static constexpr uint64_t kQuickTicks = uint64_t{1} << 32;
+
   uint64_t operator()(uint64_t fileTicks) const {
     if (fileTicks < kQuickLimit && shift_ >= 0) {
       const uint64_t ticks = (fileTicks * numerator_ + half_) >> shift_;
@@ -52,9 +63,7 @@ class ClockScale {
   }
 
  private:
-  static constexpr uint64_t kQuickLimit = uint64_t{1} << 40;
   static constexpr double kQuickProduct = 4294967296.0;  // 2^32
-  static constexpr uint64_t kQuickTicks = uint64_t{1} << 32;
   // Where double's sum of a product below 2^32 and a half has room for
   // every bit of the fraction, so that integers give what it gives.
   static constexpr int kLongestShift = 20;
@@ -114,6 +123,74 @@ class IntervalWriter {
 
   // Returns how many bytes it wrote.
   uint32_t write(size_t from, size_t to) {
+    if (out_.size() < used_ + (to - from)) out_.resize(used_ + (to - from));
+    const size_t start = used_;
+    size_t i = from;
+    if (scale_.binary()) {
+      for (i = writeRuns(i, to); to - i >= kRun; i = writeRuns(i, to)) {
+        writeEach(i, i + kRun, to);
+        i += kRun;
+      }
+    }
+    writeEach(i, to, to);
+    return static_cast<uint32_t>(used_ - start);
+  }
+
+  // Cuts the buffer to the bytes written.
+  void finish() { out_.resize(used_); }
+
+ private:
+  static constexpr size_t kRun = 8;
+
+  // Transitions in runs of eight while every one of a run is an interval of
+  // 1 to 255 ticks on a binary scale, as on any track read at a sane
+  // clock: no branch inside a run, and the compiler may do a run's lanes at
+  // once. A run that is not so is left to writeEach. Returns where it
+  // stopped. The bytes of a run are stored before it is checked; a run
+  // that fails is written again, over them, by writeEach, and the runs go
+  // on after it.
+  size_t writeRuns(size_t from, size_t to) {
+    const uint64_t* const times = times_;
+    const uint64_t origin = origin_;
+    const uint64_t numerator = scale_.numerator(), half = scale_.half();
+    const int shift = scale_.shift();
+    uint8_t* const bytes = out_.data();
+    uint64_t last = last_;
+    size_t used = used_;
+    size_t i = from;
+    for (; i + kRun <= to; i += kRun) {
+      uint64_t ticks[kRun];
+      uint64_t far = 0;
+      for (size_t k = 0; k < kRun; ++k) {
+        const uint64_t since = times[i + k] - origin;
+        far |= since;
+        ticks[k] = (since * numerator + half) >> shift;
+      }
+      // Every time below kQuickLimit, so no product overflowed, and every
+      // tick below kQuickTicks, where ClockScale answers the same way.
+      if (far >= ClockScale::kQuickLimit || ticks[kRun - 1] >= ClockScale::kQuickTicks) break;
+      uint64_t outside = 0;
+      uint64_t before = last;
+      for (size_t k = 0; k < kRun; ++k) {
+        const uint64_t step = ticks[k] - before;
+        outside |= static_cast<uint64_t>(step - 1 >= kLongestPiece);
+        bytes[used + k] = static_cast<uint8_t>(step);
+        before = ticks[k];
+      }
+      if (outside != 0) break;
+      used += kRun;
+      last = ticks[kRun - 1];
+    }
+    last_ = last;
+    used_ = used;
+    return i;
+  }
+
+  // Transitions [from, to) one at a time, pushing those on the tick of the
+  // one before and splitting intervals past 255 ticks. A split grows the
+  // buffer by its extra pieces, keeping a byte for each transition up to
+  // `end`, the last this write() will put in.
+  void writeEach(size_t from, size_t to, size_t end) {
     // Locals: a store through a byte pointer could alter any member, which
     // would then be loaded again for every transition.
     const ClockScale scale = scale_;
@@ -121,7 +198,6 @@ class IntervalWriter {
     const uint64_t origin = origin_;
     uint64_t last = last_;
     size_t used = used_;
-    if (out_.size() < used + (to - from)) out_.resize(used + (to - from));
     uint8_t* bytes = out_.data();
     for (size_t i = from; i < to; ++i) {
       uint64_t at = scale(times[i] - origin);
@@ -138,7 +214,7 @@ class IntervalWriter {
       last = at;
       if (ticks > kLongestPiece) {
         ++fit_.splitIntervals;
-        const size_t needed = used + static_cast<size_t>((ticks - 1) / kLongestPiece) + (to - i);
+        const size_t needed = used + static_cast<size_t>((ticks - 1) / kLongestPiece) + (end - i);
         if (out_.size() < needed) {
           out_.resize(needed);
           bytes = out_.data();
@@ -147,16 +223,10 @@ class IntervalWriter {
       }
       bytes[used++] = static_cast<uint8_t>(ticks);
     }
-    const uint32_t written = static_cast<uint32_t>(used - used_);
     last_ = last;
     used_ = used;
-    return written;
   }
 
-  // Cuts the buffer to the bytes written.
-  void finish() { out_.resize(used_); }
-
- private:
   const uint64_t* times_;
   ClockScale scale_;
   uint64_t origin_;

@@ -1,8 +1,10 @@
 #include "flux2vrx/flux_conversion.h"
 
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -49,55 +51,111 @@ bool writeRecord(const VrxRecord& record, ReplacingFile& out) {
          out.write(record.flux.intervals.data(), record.flux.intervals.size());
 }
 
+// One side on its way through: read, put on the VRX clock, written.
+struct SideWork {
+  size_t index = 0;
+  uint32_t track = 0;
+  bool passedOver = false;
+  std::string leftOut;  // why the side is left out, when it is
+  // What reading it printed, held back until the side before it is done,
+  // so that the messages come side by side, in order, whatever the timing.
+  std::string readMessages;
+  FluxTimeline timeline;
+  VrxRecord record;
+  VrxFit fit;
+  bool converted = false;
+  std::string why;  // when it could not be converted
+};
+
+// Sides go through two at a time: while one is put on the VRX clock on a
+// second thread, the next is read and the one before written on this one.
+// Only this thread prints or writes, and always side after side, so the
+// output is the same as if each were done alone.
 class Converter {
  public:
   Converter(const Flux2VrxOptions& options, const FluxSource& source, ReplacingFile& out)
       : options_(options), source_(source), out_(out) {}
 
   // False when the output could not be written.
-  bool side(size_t index);
+  bool run();
   const Tally& tally() const { return tally_; }
 
  private:
+  void read(size_t index, SideWork& work) const;
+  bool finish(SideWork& work);
+
   const Flux2VrxOptions& options_;
   const FluxSource& source_;
   ReplacingFile& out_;
   Tally tally_;
-  FluxTimeline timeline_;
-  VrxRecord record_;
 };
 
-bool Converter::side(size_t index) {
+void Converter::read(size_t index, SideWork& work) const {
   const FluxSide& side = source_.sides()[index];
-  if (options_.doubleStep && side.cylinder % 2 != 0) {
+  work.index = index;
+  work.passedOver = options_.doubleStep && side.cylinder % 2 != 0;
+  work.track = options_.doubleStep ? side.cylinder / 2 : side.cylinder;
+  work.leftOut.clear();
+  work.readMessages.clear();
+  work.converted = false;
+  if (work.passedOver) return;
+  if (work.track >= kMostTracks) {
+    work.leftOut = "a VRX record numbers tracks up to 255";
+    return;
+  }
+  std::ostringstream messages;
+  std::streambuf* const errors = std::cerr.rdbuf(messages.rdbuf());
+  const bool read = source_.readSide(index, work.timeline);
+  std::cerr.rdbuf(errors);
+  work.readMessages = messages.str();
+  if (!read) work.leftOut = "its flux could not be read (see above)";
+}
+
+bool Converter::finish(SideWork& work) {
+  const FluxSide& side = source_.sides()[work.index];
+  std::cerr << work.readMessages;
+  if (work.passedOver) {
     ++tally_.passedOver;
     return true;
   }
-  const uint32_t track = options_.doubleStep ? side.cylinder / 2 : side.cylinder;
-  if (track >= kMostTracks) {
-    leaveOut(side, "a VRX record numbers tracks up to 255", tally_);
+  if (!work.leftOut.empty()) {
+    leaveOut(side, work.leftOut, tally_);
     return true;
   }
-  if (!source_.readSide(index, timeline_)) {
-    leaveOut(side, "its flux could not be read (see above)", tally_);
+  if (!work.converted) {
+    leaveOut(side, work.why, tally_);
     return true;
   }
-  VrxFit fit;
-  std::string why;
-  if (!vrxFromTimeline(timeline_, options_.sampleRate, record_, fit, why)) {
-    leaveOut(side, why, tally_);
-    return true;
-  }
-  record_.track = static_cast<uint8_t>(track);
-  record_.side = static_cast<uint8_t>(side.head);
-  if (fit.revolutionsLeftOut > 0)
-    std::cerr << "flux2vrx: " << sideName(side) << ": " << fit.revolutionsLeftOut
+  work.record.track = static_cast<uint8_t>(work.track);
+  work.record.side = static_cast<uint8_t>(side.head);
+  if (work.fit.revolutionsLeftOut > 0)
+    std::cerr << "flux2vrx: " << sideName(side) << ": " << work.fit.revolutionsLeftOut
               << " revolution(s) past the 255 a record holds left out\n";
-  tally_.split += fit.splitIntervals;
-  tally_.pushed += fit.pushedTransitions;
-  if (!writeRecord(record_, out_)) return false;
+  tally_.split += work.fit.splitIntervals;
+  tally_.pushed += work.fit.pushedTransitions;
+  if (!writeRecord(work.record, out_)) return false;
   ++tally_.written;
   return true;
+}
+
+bool Converter::run() {
+  SideWork works[2];
+  std::future<void> converting;  // of the side before the one just read
+  SideWork* done = nullptr;      // read, and converted once `converting` is
+  const uint32_t rate = options_.sampleRate;
+  for (size_t i = 0; i < source_.sides().size(); ++i) {
+    SideWork& work = works[i % 2];
+    read(i, work);
+    if (converting.valid()) converting.get();
+    if (work.leftOut.empty() && !work.passedOver)
+      converting = std::async(std::launch::async | std::launch::deferred, [&work, rate] {
+        work.converted = vrxFromTimeline(work.timeline, rate, work.record, work.fit, work.why);
+      });
+    if (done != nullptr && !finish(*done)) return false;
+    done = &work;
+  }
+  if (converting.valid()) converting.get();
+  return done == nullptr || finish(*done);
 }
 
 void report(const Flux2VrxOptions& options, const FluxSource& source, const Tally& t) {
@@ -173,8 +231,7 @@ int convertFlux(const Flux2VrxOptions& options) {
   ReplacingFile out;
   if (!out.open(options.outputPath)) return 2;
   Converter converter(options, *source, out);
-  for (size_t i = 0; i < source->sides().size(); ++i)
-    if (!converter.side(i)) return 2;
+  if (!converter.run()) return 2;
   const Tally& tally = converter.tally();
   if (tally.written == 0) {
     report(options, *source, tally);
