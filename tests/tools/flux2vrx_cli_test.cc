@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/byte_order.h"
 #include "base/file_io.h"
 #include "capture/vrx_file.h"
 #include "test_support.h"
@@ -85,6 +86,41 @@ TEST(Flux2VrxCli, ADamagedStreamLeavesItsSideOutAndSaysWhich) {
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records.back().track, 1);
   EXPECT_EQ(records.back().side, 0);
+}
+
+// Sides are read, converted and written in step with one another, some at
+// the same time; what is said of each still comes side by side, in order.
+TEST(Flux2VrxCli, WhatIsSaidOfEachSideComesInTheSidesOrder) {
+  ScratchDir dir;
+  synth(dir, "clean.scp");
+  std::vector<uint8_t> scp;
+  ASSERT_TRUE(readFile(dir.path("clean.scp"), scp));
+  const auto track = [&scp](uint32_t entry) { return readLe32(&scp[0x10 + 4 * entry]); };
+  // Not cued at the index, and side 0 with its second revolution empty: one
+  // index, no whole revolution, left out once read. Side 1 warns as it is
+  // read; side 2 cannot be read at all.
+  scp[8] &= ~uint8_t{1};
+  writeLe32(&scp[track(0) + 4 + 12 + 0], 0);
+  scp[track(1) + 3] = 77;
+  scp[track(2)] = 'X';
+  dir.writeFile("damaged.scp", scp);
+  const RunResult r =
+      Command(FLUX2VRX_BIN).arg("-o").arg(dir.path("disk.vrx")).arg(dir.path("damaged.scp")).run();
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::vector<std::string> inOrder = {
+      "cylinder 0 side 0 left out: one index pulse",
+      "(cylinder 0 side 1): warning: its header says track 77",
+      "(cylinder 1 side 0): no \"TRK\"",
+      "cylinder 1 side 0 left out: its flux could not be read",
+  };
+  size_t from = 0;
+  for (const std::string& line : inOrder) {
+    const size_t at = r.err.find(line);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << r.err;
+    EXPECT_GE(at, from) << line << " out of order:\n" << r.err;
+    from = at;
+  }
+  EXPECT_NE(r.out.find("2 track side(s)"), std::string::npos) << r.out;
 }
 
 TEST(Flux2VrxCli, StreamsAreTakenAsFilesOrAsTheirDirectory) {

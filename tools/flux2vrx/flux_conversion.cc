@@ -1,7 +1,6 @@
 #include "flux2vrx/flux_conversion.h"
 
 #include <filesystem>
-#include <future>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -12,6 +11,7 @@
 #include "flux/flux_source.h"
 #include "flux/kryoflux_set.h"
 #include "flux/vrx_from_timeline.h"
+#include "flux2vrx/background_job.h"
 #include "flux2vrx/replacing_file.h"
 
 namespace brantor_tools {
@@ -140,21 +140,22 @@ bool Converter::finish(SideWork& work) {
 
 bool Converter::run() {
   SideWork works[2];
-  std::future<void> converting;  // of the side before the one just read
-  SideWork* done = nullptr;      // read, and converted once `converting` is
+  SideWork* done = nullptr;  // read, and converted once `converting` is idle
   const uint32_t rate = options_.sampleRate;
+  // Last, so that it is gone, its job waited for, before the sides are.
+  BackgroundJob converting;
   for (size_t i = 0; i < source_.sides().size(); ++i) {
     SideWork& work = works[i % 2];
     read(i, work);
-    if (converting.valid()) converting.get();
+    converting.wait();
     if (work.leftOut.empty() && !work.passedOver)
-      converting = std::async(std::launch::async | std::launch::deferred, [&work, rate] {
+      converting.start([&work, rate] {
         work.converted = vrxFromTimeline(work.timeline, rate, work.record, work.fit, work.why);
       });
     if (done != nullptr && !finish(*done)) return false;
     done = &work;
   }
-  if (converting.valid()) converting.get();
+  converting.wait();
   return done == nullptr || finish(*done);
 }
 
