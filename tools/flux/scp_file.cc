@@ -282,7 +282,11 @@ bool ScpFile::readFlux(uint32_t entry, const std::vector<Revolution>& revolution
     return false;
   }
   // Every word is at most one transition. Resized from the last side's
-  // count, only what it lacks is cleared.
+  // count, only what it lacks is cleared. Room for an eighth more, when it
+  // must grow, lets the next side, as a rule a little longer or shorter,
+  // fit where this one is: growing moves it all to fresh memory, whose
+  // every page the kernel must then supply.
+  if (transitions.capacity() < words) transitions.reserve(words + words / 8);
   transitions.resize(words);
   uint64_t* const first = transitions.data();
   uint64_t* next = first;
