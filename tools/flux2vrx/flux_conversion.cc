@@ -51,6 +51,20 @@ bool writeRecord(const VrxRecord& record, ReplacingFile& out) {
          out.write(record.flux.intervals.data(), record.flux.intervals.size());
 }
 
+// What is written to std::cerr while one lives goes to `into` instead;
+// given back even when reading throws, so that main's message about it
+// still reaches the terminal.
+class HeldBack {
+ public:
+  explicit HeldBack(std::ostream& into) : errors_(std::cerr.rdbuf(into.rdbuf())) {}
+  ~HeldBack() { std::cerr.rdbuf(errors_); }
+  HeldBack(const HeldBack&) = delete;
+  HeldBack& operator=(const HeldBack&) = delete;
+
+ private:
+  std::streambuf* const errors_;
+};
+
 // One side on its way through: read, put on the VRX clock, written.
 struct SideWork {
   size_t index = 0;
@@ -104,9 +118,11 @@ void Converter::read(size_t index, SideWork& work) const {
     return;
   }
   std::ostringstream messages;
-  std::streambuf* const errors = std::cerr.rdbuf(messages.rdbuf());
-  const bool read = source_.readSide(index, work.timeline);
-  std::cerr.rdbuf(errors);
+  bool read = false;
+  {
+    const HeldBack held(messages);
+    read = source_.readSide(index, work.timeline);
+  }
   work.readMessages = messages.str();
   if (!read) work.leftOut = "its flux could not be read (see above)";
 }
