@@ -114,14 +114,13 @@ bool KryoFluxSet::open(const std::vector<std::string>& paths) {
 }
 
 bool KryoFluxSet::readSide(size_t index, FluxTimeline& out) const {
-  std::vector<uint8_t> bytes;
-  if (!readFile(paths_.at(index), bytes, kKryoFluxStreamFile)) return false;
-  FluxTimeline side;
-  side.cylinder = sides_[index].cylinder;
-  side.head = sides_[index].head;
-  if (!decodeKryoFluxStream(bytes, paths_[index], side)) return false;
-  out = std::move(side);
-  return true;
+  // The file's bytes and the timeline are read into the buffers of the side
+  // before: fresh ones for each side would have the kernel supply, and
+  // clear, every page of them again.
+  if (!readFile(paths_.at(index), bytes_, kKryoFluxStreamFile)) return false;
+  out.cylinder = sides_[index].cylinder;
+  out.head = sides_[index].head;
+  return decodeKryoFluxStream(bytes_, paths_[index], out);
 }
 
 }  // namespace brantor_tools

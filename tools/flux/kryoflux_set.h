@@ -27,7 +27,8 @@ class KryoFluxSet : public FluxSource {
   bool open(const std::vector<std::string>& paths);
 
   const std::vector<FluxSide>& sides() const override { return sides_; }
-  // Reads and decodes the side's file (see decodeKryoFluxStream).
+  // Reads and decodes the side's file (see decodeKryoFluxStream). Not to be
+  // called from two threads at once.
   bool readSide(size_t index, FluxTimeline& out) const override;
   const std::string& name() const override { return name_; }
 
@@ -38,6 +39,7 @@ class KryoFluxSet : public FluxSource {
   std::string name_;
   std::vector<FluxSide> sides_;
   std::vector<std::string> paths_;
+  mutable std::vector<uint8_t> bytes_;  // the last side's file, its buffer kept
 };
 
 }  // namespace brantor_tools

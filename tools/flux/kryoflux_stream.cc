@@ -228,7 +228,10 @@ bool Reader::clock(std::string_view key, std::string_view value, long double low
 void Reader::placeFlux(const StreamFacts& facts, FluxTimeline& out) const {
   out.transitions.clear();
   out.indexes.clear();
-  out.transitions.reserve(facts.transitions);
+  // Room for an eighth more when it must grow: a reader that decodes side
+  // after side into one timeline then seldom moves it to fresh pages.
+  if (out.transitions.capacity() < facts.transitions)
+    out.transitions.reserve(facts.transitions + facts.transitions / 8);
   std::vector<uint64_t>& t = out.transitions;
   // Within [lowest, highest], and never before the index before it.
   auto place = [&out](uint64_t wanted, uint64_t lowest, uint64_t highest) {
