@@ -52,7 +52,7 @@ class SideReader {
       outcome_.marks = std::move(result.marks);
       outcome_.bytesGood = result.good;
     }
-    mergeSideRead(outcome_.merge, result.read, describeAttempt(attempt, several_));
+    mergeSideRead(outcome_.merge, std::move(result.read), describeAttempt(attempt, several_));
   }
 
   // Whether some sector the side's reads or its neighbours show is not good.
