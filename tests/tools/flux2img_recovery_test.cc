@@ -20,16 +20,11 @@
 namespace brantor_tools {
 namespace {
 
+using tool_tests::bytesOf;
 using tool_tests::Command;
 using tool_tests::onPath;
 using tool_tests::RunResult;
 using tool_tests::ScratchDir;
-
-std::vector<uint8_t> bytesOf(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(readFile(path, bytes)) << path;
-  return bytes;
-}
 
 // DIR/disk.vrx and the sector data it holds, DIR/disk.img.
 void synthesize(const ScratchDir& dir, const std::string& options) {

@@ -29,6 +29,7 @@
 namespace brantor_tools {
 namespace {
 
+using tool_tests::bytesOf;
 using tool_tests::Command;
 using tool_tests::RunResult;
 using tool_tests::ScratchDir;
@@ -159,12 +160,6 @@ TracedRun runInterrupted(std::vector<std::string> words, const std::string& dir,
   }
   ::close(watch);
   return run;
-}
-
-std::vector<uint8_t> bytesOf(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(readFile(path, bytes)) << path;
-  return bytes;
 }
 
 std::vector<std::string> leftBehind(const std::string& dir, const std::string& output) {
