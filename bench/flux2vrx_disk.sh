@@ -28,10 +28,9 @@ trap 'rm -rf "$work"' EXIT
 # `date` process would add its own start-up to every interval timed.
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# bench NAME INPUT [flux2vrx options...]
+# bench NAME INPUT OUTPUT_DIR [flux2vrx options...]
 bench() {
-  local name=$1 input=$2; shift 2
-  local out=$work/out.vrx
+  local name=$1 input=$2 out=$3/out.vrx; shift 3
   "$flux2vrx" "$@" -o "$out" "$input" >/dev/null 2>"$work/err" ||
     { echo "$name: conversion failed"; cat "$work/err"; exit 1; }
   cat "$input" >/dev/null
@@ -58,8 +57,9 @@ bench() {
   peak_kib=$(tail -n 1 "$work/peak")
   awk -v name="$name" -v size="$size_kib" -v out="$out_kib" -v f="$flux_us" -v c="$cat_us" \
       -v r="$ratio" -v peak="$peak_kib" 'BEGIN {
-    printf "%-28s %6.1f MiB -> %5.1f MiB  flux2vrx %7.1f ms  cat %6.1f ms  ratio %5.2f  peak %6.1f MiB (input + %.1f)\n",
-      name, size / 1024, out / 1024, f / 1000, c / 1000, r, peak / 1024, (peak - size) / 1024 }'
+    printf "%-44s %6.1f MiB -> %5.1f MiB  flux2vrx %7.1f ms  cat %6.1f ms  ratio %5.2f  peak %6.1f MiB\n",
+      name, size / 1024, out / 1024, f / 1000, c / 1000, r, peak / 1024 }'
+  rm -f "$out"
 }
 
 echo "synthesizing in $work ..."
@@ -69,4 +69,13 @@ echo "synthesizing in $work ..."
 # in the first runs' fsync.
 sync
 echo "median of $runs runs; ratio = flux2vrx / cat, run by run"
-bench "HD 80x2x18x512, 5 revs, SCP" "$work/hd-80x2-5revs.scp"
+bench "HD 80x2x18x512, 5 revs, SCP" "$work/hd-80x2-5revs.scp" "$work"
+# The same with the output in memory (tmpfs), where the flush to disk that
+# keeps a crash from leaving half an output costs nothing: the conversion's
+# own time. On a disk the flush and the rename over the old output alone
+# take several times cat's time.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  shm=$(mktemp -d /dev/shm/flux2vrx-bench.XXXXXX)
+  trap 'rm -rf "$work" "$shm"' EXIT
+  bench "... the output on tmpfs (no flush to disk)" "$work/hd-80x2-5revs.scp" "$shm"
+fi
