@@ -6,11 +6,11 @@
 #include <sstream>
 
 #include "base/file_io.h"
+#include "decode/window_advice.h"
 #include "flux2img/capture_set.h"
 #include "flux2img/disk_recovery.h"
 #include "flux2img/merge_map.h"
 #include "flux2img/recovered_disk.h"
-#include "flux2img/window_advice.h"
 #include "sectors/disk_merge.h"
 #include "sectors/disk_tally.h"
 #include "sectors/sector_image.h"

@@ -1,4 +1,4 @@
-#include "flux2img/window_advice.h"
+#include "decode/window_advice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "capture/capture_survey.h"
 #include "capture/window_choice.h"
-#include "flux2img/side_attempt.h"
+#include "decode/side_attempt.h"
 
 namespace brantor_tools {
 namespace {

@@ -4,13 +4,13 @@
 // than the density's usual one; the two are then judged by the sectors a
 // sample of sides reads at each, so the advice is never worse than the
 // usual window.
-#ifndef TOOLS_FLUX2IMG_WINDOW_ADVICE_H_
-#define TOOLS_FLUX2IMG_WINDOW_ADVICE_H_
+#ifndef TOOLS_DECODE_WINDOW_ADVICE_H_
+#define TOOLS_DECODE_WINDOW_ADVICE_H_
 
 #include <string>
 #include <vector>
 
-#include "flux2img/capture_set.h"
+#include "decode/side_flux.h"
 
 namespace brantor_tools {
 
@@ -31,4 +31,4 @@ double sideCell(const SideFlux& side);
 
 }  // namespace brantor_tools
 
-#endif  // TOOLS_FLUX2IMG_WINDOW_ADVICE_H_
+#endif  // TOOLS_DECODE_WINDOW_ADVICE_H_
