@@ -37,13 +37,13 @@ Misread misreadCounts(const SideSurvey& side, float window) {
   return m;
 }
 
+// The sides listed as differing get advice of their own: what follows is
+// over the sides with peaks that are not.
 bool listedAsDiffering(const WindowChoice& choice, size_t index) {
   return std::any_of(choice.differing.begin(), choice.differing.end(),
                      [index](const DifferingSide& d) { return d.index == index; });
 }
 
-// Over the sides with peaks that are not listed as differing: those get
-// advice of their own.
 double offPeaksOverSides(const std::vector<SideSurvey>& sides, const WindowChoice& choice) {
   uint64_t off = 0, counted = 0;
   for (size_t i = 0; i < sides.size(); ++i) {
