@@ -19,17 +19,12 @@
 namespace brantor_tools {
 namespace {
 
+using tool_tests::bytesOf;
 using tool_tests::Command;
 using tool_tests::readSvg;
 using tool_tests::SvgFile;
 using tool_tests::RunResult;
 using tool_tests::ScratchDir;
-
-std::vector<uint8_t> bytesOf(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(readFile(path, bytes)) << path;
-  return bytes;
-}
 
 void synthesize(const ScratchDir& dir, const std::string& options, const std::string& name = "disk") {
   const RunResult r = Command(VRXSYNTH_BIN)

@@ -20,16 +20,11 @@
 namespace brantor_tools {
 namespace {
 
+using tool_tests::bytesOf;
 using tool_tests::Command;
 using tool_tests::onPath;
 using tool_tests::RunResult;
 using tool_tests::ScratchDir;
-
-std::vector<uint8_t> bytesOf(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(readFile(path, bytes)) << path;
-  return bytes;
-}
 
 // DIR/disk.vrx and the sector data it holds, DIR/disk.img.
 void synthesize(const ScratchDir& dir, const std::string& options) {
@@ -133,6 +128,48 @@ const Lost kLost[] = {
 
 INSTANTIATE_TEST_SUITE_P(Disks, RecoversWhatTheFixedWindowLoses, ::testing::ValuesIn(kLost),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Sides are read on as many threads as the process has processors; the
+// image, the report and the map must not depend on how many that is, nor
+// on which side a thread happened to take first. The disk has sides that
+// read whole at once beside sides that need every kind of attempt.
+TEST(Flux2ImgThreads, TheSameResultOnOneProcessorAsOnAll) {
+  const std::string taskset = onPath("taskset");
+  if (taskset.empty()) GTEST_SKIP() << "taskset, to run flux2img on one processor, is not on PATH";
+  ScratchDir dir;
+  synthesize(dir,
+             "--layout 12x2x18x512hd --revs 3 --speed -3 --wow 1 --jitter 30 "
+             "--bad-data-crc 2:0:3@1,2 --bad-id-crc 5:1:9@1 --bad-data-crc 7:1:4 --missing 9:0:11");
+  struct Run {
+    std::string image, map;
+    RunResult result;
+  };
+  std::vector<Run> runs;
+  for (const bool oneProcessor : {true, false}) {
+    const std::string name = oneProcessor ? "one" : "all";
+    Command c(oneProcessor ? taskset : FLUX2IMG_BIN);
+    if (oneProcessor) c.arg("-c").arg("0").arg(FLUX2IMG_BIN);
+    const RunResult r = c.arg("--map").arg(dir.path(name + ".svg")).arg("-o")
+                            .arg(dir.path(name + ".udi")).arg(dir.path("disk.vrx")).run();
+    runs.push_back({name + ".udi", name + ".svg", r});
+  }
+  ASSERT_EQ(runs[0].result.status, 1) << runs[0].result.out << runs[0].result.err;
+  EXPECT_EQ(runs[1].result.status, runs[0].result.status);
+  const auto withoutNames = [](std::string text) {
+    for (const char* name : {"one.", "all."})
+      for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, 4, "out.");
+    return text;
+  };
+  EXPECT_EQ(withoutNames(runs[1].result.out), withoutNames(runs[0].result.out));
+  EXPECT_NE(runs[0].result.out.find("recovered from revolution"), std::string::npos)
+      << runs[0].result.out;
+  EXPECT_EQ(bytesOf(dir.path(runs[1].image)), bytesOf(dir.path(runs[0].image)));
+  const auto text = [&](const std::string& name) {
+    const std::vector<uint8_t> bytes = bytesOf(dir.path(name));
+    return withoutNames(std::string(bytes.begin(), bytes.end()));
+  };
+  EXPECT_EQ(text(runs[1].map), text(runs[0].map));
+}
 
 // Greaseweazle's host tool: BRANTOR_GW names it, else gw on PATH.
 std::string greaseweazle() {

@@ -29,6 +29,7 @@
 namespace brantor_tools {
 namespace {
 
+using tool_tests::bytesOf;
 using tool_tests::Command;
 using tool_tests::RunResult;
 using tool_tests::ScratchDir;
@@ -130,8 +131,15 @@ TracedRun runInterrupted(std::vector<std::string> words, const std::string& dir,
   ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
   int pass = 0;
   for (;;) {
-    // Once the signal is out, the program runs on untraced to its end.
-    ::ptrace(run.sent ? PTRACE_CONT : PTRACE_SYSCALL, child, nullptr, pass);
+    // Once the signal is out, the program runs on untraced to its end: it
+    // is let go, since a program that exits still traced cannot be traced
+    // by its own tools (LeakSanitizer's check at exit traces its threads,
+    // and fails with status 1 when a tracer holds them).
+    if (run.sent) {
+      ::ptrace(PTRACE_DETACH, child, nullptr, pass);
+    } else {
+      ::ptrace(PTRACE_SYSCALL, child, nullptr, pass);
+    }
     pass = 0;
     if (::waitpid(child, &status, 0) != child) break;
     if (WIFEXITED(status)) {
@@ -152,12 +160,6 @@ TracedRun runInterrupted(std::vector<std::string> words, const std::string& dir,
   }
   ::close(watch);
   return run;
-}
-
-std::vector<uint8_t> bytesOf(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(readFile(path, bytes)) << path;
-  return bytes;
 }
 
 std::vector<std::string> leftBehind(const std::string& dir, const std::string& output) {
@@ -274,10 +276,7 @@ TEST_F(InterruptedWriteCli, NoTemporaryFileIsLeftAndTheOldFileIsKept) {
 
 // nohup starts a program with SIGHUP ignored, so that it runs on after its
 // terminal is closed: the write is finished then.
-// Disabled: it passes in a plain build, but under AddressSanitizer both
-// writers ended with status 1 after the hangup, and why is not yet known.
-// Run it with --gtest_also_run_disabled_tests.
-TEST_F(InterruptedWriteCli, DISABLED_AHangupIgnoredFromTheStartLetsTheWriteFinish) {
+TEST_F(InterruptedWriteCli, AHangupIgnoredFromTheStartLetsTheWriteFinish) {
   for (const Writer* writer : {&kBrantor, &kUdi2Img})
     check({*writer, "disk", true, kMoments[1], SIGHUP, Hangup::kIgnored}, Left::kNewFile);
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/file_io.h"
 #include "support/process.h"
 
 namespace brantor_tools::tool_tests {
@@ -42,6 +43,12 @@ RunResult Command::run() const {
   result.out = std::move(child.out);
   result.err = std::move(child.err);
   return result;
+}
+
+std::vector<uint8_t> bytesOf(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(readFile(path, bytes)) << path;
+  return bytes;
 }
 
 std::string onPath(const std::string& name) {

@@ -56,6 +56,9 @@ class Command {
 // Option text split at blanks, as Command::options splits it.
 std::vector<std::string> optionWords(const std::string& text);
 
+// The bytes of the file at `path`; a failure of the test when it cannot be read.
+std::vector<uint8_t> bytesOf(const std::string& path);
+
 // The full path of the program `name` in PATH, or empty when there is none.
 std::string onPath(const std::string& name);
 

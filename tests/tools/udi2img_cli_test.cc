@@ -20,6 +20,7 @@
 namespace brantor_tools {
 namespace {
 
+using tool_tests::bytesOf;
 using tool_tests::Command;
 using tool_tests::onPath;
 using tool_tests::optionWords;
@@ -29,12 +30,6 @@ using tool_tests::ScratchDir;
 // udi2img with `words`, each one word as given.
 RunResult udi2img(const std::vector<std::string>& words) {
   return Command(UDI2IMG_BIN).args(words).run();
-}
-
-std::vector<uint8_t> bytesOf(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(readFile(path, bytes)) << path;
-  return bytes;
 }
 
 // Synthesizes DIR/disk.vrx and its sector data DIR/disk.img, and converts

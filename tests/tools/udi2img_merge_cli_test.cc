@@ -22,18 +22,13 @@
 namespace brantor_tools {
 namespace {
 
+using tool_tests::bytesOf;
 using tool_tests::Command;
 using tool_tests::RunResult;
 using tool_tests::ScratchDir;
 
 RunResult udi2img(const std::vector<std::string>& words) {
   return Command(UDI2IMG_BIN).args(words).run();
-}
-
-std::vector<uint8_t> bytesOf(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(readFile(path, bytes)) << path;
-  return bytes;
 }
 
 Layout layoutOf(const char* text) {

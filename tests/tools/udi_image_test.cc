@@ -103,5 +103,46 @@ TEST(UdiImage, RefusesBrokenStructure) {
   }
 }
 
+// An image parsed into one that held another (udi2img reuses one for all
+// its inputs) holds exactly what a fresh parse gives: no track, byte or
+// flag of the earlier image shows through, whether it had more tracks or
+// longer ones, and a broken image leaves no old track behind either.
+TEST(UdiImage, ParsesOverAnEarlierImageAsIntoAFreshOne) {
+  const std::vector<uint8_t> bigger = encodeUdi(
+      {track(std::vector<uint8_t>(40, 0x11), std::vector<uint8_t>(40, 1)),
+       track(std::vector<uint8_t>(20, 0x22), std::vector<uint8_t>(20, 1)),
+       track(std::vector<uint8_t>(30, 0x33), std::vector<uint8_t>(30, 1)),
+       track(std::vector<uint8_t>(10, 0x44), std::vector<uint8_t>(10, 1)),
+       track(std::vector<uint8_t>(50, 0x55), std::vector<uint8_t>(50, 1)),
+       track(std::vector<uint8_t>(50, 0x66), std::vector<uint8_t>(50, 1))},
+      true, UdiChecksum::kBrantor);
+  const std::vector<uint8_t> smaller = handBuilt();
+  UdiImage fresh;
+  ASSERT_TRUE(parseUdi(smaller, fresh));
+  UdiImage reused;
+  ASSERT_TRUE(parseUdi(bigger, reused));
+  ASSERT_EQ(reused.tracks.size(), 6u);
+  ASSERT_TRUE(parseUdi(smaller, reused));
+  ASSERT_EQ(reused.tracks.size(), fresh.tracks.size());
+  for (size_t i = 0; i < fresh.tracks.size(); ++i) {
+    EXPECT_EQ(reused.tracks[i].bytes, fresh.tracks[i].bytes) << i;
+    EXPECT_EQ(reused.tracks[i].sync, fresh.tracks[i].sync) << i;
+    EXPECT_EQ(reused.tracks[i].cylinder, fresh.tracks[i].cylinder) << i;
+    EXPECT_EQ(reused.tracks[i].side, fresh.tracks[i].side) << i;
+    EXPECT_EQ(reused.tracks[i].bytesOffset, fresh.tracks[i].bytesOffset) << i;
+  }
+  std::vector<uint8_t> broken = smaller;
+  broken[3] = '?';
+  EXPECT_FALSE(parseUdi(broken, reused));
+  EXPECT_TRUE(reused.tracks.empty());
+  ASSERT_TRUE(parseUdi(bigger, reused));
+  broken = smaller;
+  broken[9] = 2;  // more cylinders than blocks: fails after the first blocks
+  EXPECT_FALSE(parseUdi(broken, reused));
+  EXPECT_LE(reused.tracks.size(), fresh.tracks.size());
+  for (size_t i = 0; i < reused.tracks.size(); ++i)
+    EXPECT_EQ(reused.tracks[i].bytes, fresh.tracks[i].bytes) << i;
+}
+
 }  // namespace
 }  // namespace brantor_tools

@@ -50,9 +50,9 @@ AttemptResult decodeAttempt(const FluxTrack& flux, const Attempt& attempt, bool 
   else
     decoder.convertFlux(&flux, attempt.window, attempt.revolution,
                         MfmDecoder::Keeping::kIntervals);
-  // Every side's bytes go through one buffer: fresh memory for each would
-  // cost more in page faults than the framing that fills it.
-  static std::vector<uint8_t> scratch;
+  // Every side's bytes go through one buffer a thread: fresh memory for
+  // each would cost more in page faults than the framing that fills it.
+  thread_local std::vector<uint8_t> scratch;
   scratch.clear();
   std::unique_ptr<DecodedTrack> decoded = decoder.decodeInto(attempt.revolution, scratch);
   if (!decoded) return result;

@@ -1,9 +1,16 @@
 #include "flux2img/disk_recovery.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "sectors/sector_tally.h"
 
@@ -17,7 +24,53 @@ constexpr double kWindowSteps[] = {0.97, 1.03, 0.94, 1.06, 0.91, 1.09};
 // A window this close to one already tried reads the same.
 constexpr double kSameWindow = 0.01;
 
+// Sides are read on this many threads at most: the reads of one side
+// depend on nothing another thread changes, so the image is the same
+// whatever the number.
+constexpr unsigned kMostThreads = 4;
+
 using KeySet = std::set<SectorKey>;
+
+// The processors this process may run on: fewer than the machine's when
+// it is started under taskset, or beside others in a container.
+size_t processorsToUse() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Calls `work(i)` for every i below `count`, on as many threads as the
+// process has processors (within kMostThreads), each taking the next i
+// not yet taken. `work` must change only what belongs to its i. Should a
+// thread fail to start, the others do its share; an exception in `work`
+// is passed on to the caller once every thread has ended.
+template <typename Work>
+void forEachSide(size_t count, const Work& work) {
+  std::atomic<size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  const auto takeTurns = [&] {
+    try {
+      for (size_t i = next++; i < count; i = next++) work(i);
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(failureLock);
+      if (!failure) failure = std::current_exception();
+      next = count;  // the others stop too
+    }
+  };
+  const size_t wanted = std::min<size_t>({processorsToUse(), kMostThreads, count});
+  std::vector<std::thread> others;
+  for (size_t t = 1; t < wanted; ++t) {
+    try {
+      others.emplace_back(takeTurns);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  takeTurns();
+  for (std::thread& other : others) other.join();
+  if (failure) std::rethrow_exception(failure);
+}
 
 SectorKey keyOf(const SectorRead& s) { return SectorKey{s.sector, s.sizeCode}; }
 
@@ -52,7 +105,7 @@ class SideReader {
       outcome_.marks = std::move(result.marks);
       outcome_.bytesGood = result.good;
     }
-    mergeSideRead(outcome_.merge, result.read, describeAttempt(attempt, several_));
+    mergeSideRead(outcome_.merge, std::move(result.read), describeAttempt(attempt, several_));
   }
 
   // Whether some sector the side's reads or its neighbours show is not good.
@@ -135,15 +188,20 @@ DiskOutcome recoverDisk(const std::vector<SideFlux>& sides, const WindowAdvice& 
                         const RecoveryOptions& options) {
   DiskOutcome disk;
   disk.sides.resize(sides.size());
+  std::vector<size_t> decodes(sides.size(), 0);  // each side's own, summed at the end
   std::map<std::pair<uint32_t, uint32_t>, size_t> where;
   for (const SideFlux& side : sides) disk.severalCaptures |= side.reads.size() > 1;
   for (size_t i = 0; i < sides.size(); ++i) {
     disk.sides[i].track = sides[i].track;
     disk.sides[i].side = sides[i].side;
     where[{sides[i].track, sides[i].side}] = i;
-    SideReader(sides[i], disk.sides[i], options, disk.severalCaptures, disk.decodes)
-        .tryAttempt(Attempt{0, sides[i].captures[0], 1, advice.window, false});
   }
+  forEachSide(sides.size(), [&](size_t i) {
+    SideReader(sides[i], disk.sides[i], options, disk.severalCaptures, decodes[i])
+        .tryAttempt(Attempt{0, sides[i].captures[0], 1, advice.window, false});
+  });
+  // What each side read first is all that its neighbours' further reads
+  // look at, so that the sides can go on in any order.
   std::vector<KeySet> firstKeys;
   for (const SideOutcome& side : disk.sides) firstKeys.push_back(keysRead(side));
   const KeySet none;
@@ -151,7 +209,7 @@ DiskOutcome recoverDisk(const std::vector<SideFlux>& sides, const WindowAdvice& 
     const auto at = where.find({track, side});
     return at == where.end() ? nullptr : &firstKeys[at->second];
   };
-  for (size_t i = 0; i < sides.size(); ++i) {
+  forEachSide(sides.size(), [&](size_t i) {
     SideOutcome& outcome = disk.sides[i];
     const uint32_t t = outcome.track, s = outcome.side;
     // At the edge of the capture the two tracks beyond the one neighbour
@@ -163,9 +221,9 @@ DiskOutcome recoverDisk(const std::vector<SideFlux>& sides, const WindowAdvice& 
     if (after == nullptr && before != nullptr && t > 1) after = keysAt(t - 2, s);
     KeySet sought = firstKeys[i];
     neighbourKeys(firstKeys[i], before ? *before : none, after ? *after : none, sought);
-    SideReader reader(sides[i], outcome, options, disk.severalCaptures, disk.decodes);
-    if (!reader.lacksSome(sought)) continue;
-    if (reader.tryRevolutions(advice.window, false, false, sought)) continue;
+    SideReader reader(sides[i], outcome, options, disk.severalCaptures, decodes[i]);
+    if (!reader.lacksSome(sought)) return;
+    if (reader.tryRevolutions(advice.window, false, false, sought)) return;
     const double cell = sideCell(sides[i]);
     bool whole = false;
     for (float w : otherWindows(advice.window, cell, advice.fromPeaks ? advice.usualWindow : 0.0f))
@@ -173,7 +231,8 @@ DiskOutcome recoverDisk(const std::vector<SideFlux>& sides, const WindowAdvice& 
     // The clock starts from the side's own cell where its peaks show one.
     const float start = cell > 0.0 ? static_cast<float>(cell) : advice.window;
     if (!whole && options.pll) reader.tryRevolutions(start, false, true, sought);
-  }
+  });
+  for (size_t n : decodes) disk.decodes += n;
   return disk;
 }
 

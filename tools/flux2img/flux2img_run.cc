@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/file_io.h"
+#include "base/heap_tuning.h"
 #include "decode/window_advice.h"
 #include "flux2img/capture_set.h"
 #include "flux2img/disk_recovery.h"
@@ -144,6 +145,7 @@ bool writeMap(const Flux2ImgOptions& options, const DiskMerge& merged, const Wri
 
 int runFlux2Img(const Flux2ImgOptions& options) {
   if (outputIsAnInput(options)) return kNothingWritten;
+  keepFreedHeap();
   CaptureSet captures;
   if (!captures.load(options)) return kNothingWritten;
   const WindowAdvice advice = adviseWindow(captures.sides());

@@ -49,15 +49,18 @@ DiskMerge blankMerge(uint32_t cylinders, uint32_t sides) {
   return merge;
 }
 
-void mergeDiskRead(DiskMerge& merged, const DiskRead& read, const std::string& source) {
+void mergeDiskRead(DiskMerge& merged, DiskRead&& read, const std::string& source) {
   grow(merged, read.cylinders, read.sides);
-  const SideRead nothing;
   for (uint32_t c = 0; c < merged.cylinders; ++c)
     for (uint32_t s = 0; s < merged.sides; ++s) {
       const bool there = c < read.cylinders && s < read.sides;
-      mergeSideRead(merged.at(c, s), there ? read.at(c, s) : nothing, source);
+      mergeSideRead(merged.at(c, s), there ? std::move(read.at(c, s)) : SideRead{}, source);
     }
   merged.sources.push_back(source);
+}
+
+void mergeDiskRead(DiskMerge& merged, const DiskRead& read, const std::string& source) {
+  mergeDiskRead(merged, DiskRead(read), source);
 }
 
 bool couldBeSameDisk(const DiskMerge& merged, const DiskRead& read) {

@@ -34,6 +34,7 @@ DiskMerge blankMerge(uint32_t cylinders, uint32_t sides);
 // to the cylinders and sides of either; a side one of them lacks counts as a
 // read of it that showed nothing, so that on every side read number i is
 // merged.sources[i].
+void mergeDiskRead(DiskMerge& merged, DiskRead&& read, const std::string& source);
 void mergeDiskRead(DiskMerge& merged, const DiskRead& read, const std::string& source);
 
 // False only when both hold sectors and no track side of one shows a sector

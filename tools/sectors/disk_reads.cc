@@ -17,11 +17,11 @@ SectorRead sectorOf(const UdiRecord& id, uint32_t input) {
 
 // A data record that the track cut off has no data to keep: it is read as
 // though its mark had not been found.
-void takeData(const UdiRecord& record, SectorRead& sector) {
+void takeData(UdiRecord& record, SectorRead& sector) {
   if (!record.complete) return;
   sector.state = record.crcOk() ? SectorState::kGood : SectorState::kDataCrcError;
   sector.deleted = record.mark == 0xF8;
-  sector.data = record.data;
+  sector.data = std::move(record.data);
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ SideRead readSide(const UdiTrack& track, uint32_t input) {
   // A data record belongs to the good ID right before it; findRecords gives
   // a data record its ID's fields only then.
   bool waiting = false;
-  for (const UdiRecord& record : findRecords(track, SyncRule::kOneA1)) {
+  for (UdiRecord& record : findRecords(track, SyncRule::kOneA1)) {
     if (record.isId()) {
       waiting = record.crcOk();
       if (waiting) side.sectors.push_back(sectorOf(record, input));

@@ -46,6 +46,7 @@ struct DiskRead {
   uint32_t sides = 0;
   std::vector<SideRead> tracks;  // cylinder * sides + side
 
+  SideRead& at(uint32_t cylinder, uint32_t side) { return tracks[size_t{cylinder} * sides + side]; }
   const SideRead& at(uint32_t cylinder, uint32_t side) const {
     return tracks[size_t{cylinder} * sides + side];
   }

@@ -96,7 +96,7 @@ std::vector<uint8_t> diskBlock(uint32_t cylinders, uint32_t sides) {
   return block;
 }
 
-bool blank(const DiskRead& disk, uint32_t cylinder) {
+bool blank(const DiskSides& disk, uint32_t cylinder) {
   for (uint32_t side = 0; side < disk.sides; ++side)
     if (!disk.at(cylinder, side).sectors.empty()) return false;
   return true;
@@ -104,7 +104,7 @@ bool blank(const DiskRead& disk, uint32_t cylinder) {
 
 }  // namespace
 
-bool encodeEdsk(const DiskRead& disk, std::vector<uint8_t>& out, std::ostream& report,
+bool encodeEdsk(const DiskSides& disk, std::vector<uint8_t>& out, std::ostream& report,
                 size_t* leftOut) {
   uint32_t cylinders = disk.cylinders;
   while (size_t{cylinders} * disk.sides > kEdskMostTrackSides && blank(disk, cylinders - 1))

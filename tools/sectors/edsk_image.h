@@ -15,7 +15,7 @@
 #include <ostream>
 #include <vector>
 
-#include "sectors/disk_reads.h"
+#include "sectors/disk_sides.h"
 
 namespace brantor_tools {
 
@@ -39,7 +39,7 @@ inline constexpr size_t kEdskMostTrackBytes = 255 * kEdskBlockUnit;
 // more sectors than a block holds keeps those that fit and says so in
 // `report`, counting them in `*leftOut` when given. Prints a message and
 // returns false when the formatted tracks alone do not fit the table.
-bool encodeEdsk(const DiskRead& disk, std::vector<uint8_t>& out, std::ostream& report,
+bool encodeEdsk(const DiskSides& disk, std::vector<uint8_t>& out, std::ostream& report,
                 size_t* leftOut = nullptr);
 
 }  // namespace brantor_tools

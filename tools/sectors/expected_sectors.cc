@@ -13,10 +13,16 @@ std::vector<SectorKey> common(const std::vector<SectorKey>& a, const std::vector
   return both;
 }
 
-// What every formatted neighbour shows; empty when none is formatted.
+// What every formatted neighbour shows; empty when none is formatted. At
+// the first or last cylinder the one beyond the single neighbour stands in
+// for the missing one, so that a neighbour with a sector of its own (an
+// extra one on a protected track) is not taken for the format there too.
 std::vector<SectorKey> neighboursShow(const DiskMerge& disk, uint32_t cylinder, uint32_t side) {
+  const int64_t c = cylinder;
+  const int64_t before = c > 0 ? c - 1 : c + 2;
+  const int64_t after = c + 1 < int64_t{disk.cylinders} ? c + 1 : c - 2;
   std::optional<std::vector<SectorKey>> shown;
-  for (const int64_t n : {int64_t{cylinder} - 1, int64_t{cylinder} + 1}) {
+  for (const int64_t n : {before, after}) {
     if (n < 0 || n >= disk.cylinders) continue;
     const std::vector<SectorKey> keys = shownSectors(disk.at(static_cast<uint32_t>(n), side).side);
     if (keys.empty()) continue;

@@ -7,7 +7,7 @@ namespace brantor_tools {
 namespace {
 
 // Sector numbers past 255 are never found.
-const SectorRead* placed(const DiskRead& disk, const SectorGeometry& g, uint32_t track,
+const SectorRead* placed(const DiskSides& disk, const SectorGeometry& g, uint32_t track,
                          uint32_t side, uint32_t sector) {
   if (track >= disk.cylinders || side >= disk.sides || sector > 255) return nullptr;
   return pickSector(disk.at(track, side), static_cast<uint8_t>(sector), g.sizeCode);
@@ -15,7 +15,7 @@ const SectorRead* placed(const DiskRead& disk, const SectorGeometry& g, uint32_t
 
 }  // namespace
 
-std::vector<uint8_t> rawSectors(const DiskRead& disk, const SectorGeometry& geometry,
+std::vector<uint8_t> rawSectors(const DiskSides& disk, const SectorGeometry& geometry,
                                 uint8_t fill) {
   assert(geometry.sizeCode <= 3);
   std::vector<uint8_t> image;

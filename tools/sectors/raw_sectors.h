@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sectors/disk_reads.h"
+#include "sectors/disk_sides.h"
 #include "sectors/sector_geometry.h"
 
 namespace brantor_tools {
@@ -19,7 +19,7 @@ inline constexpr uint8_t kMissingSectorFill = 0x00;
 // A sector with a data CRC error is written as read; one with no data is
 // filled with `fill`. REQUIRES: geometry.sizeCode <= 3 (the sizes data is
 // read for).
-std::vector<uint8_t> rawSectors(const DiskRead& disk, const SectorGeometry& geometry,
+std::vector<uint8_t> rawSectors(const DiskSides& disk, const SectorGeometry& geometry,
                                 uint8_t fill);
 
 // 16 sectors of 256 bytes from sector 1, on the tracks and sides given.

@@ -26,10 +26,11 @@ Shape shapeOf(const SideRead& side) {
   return {low->sector, high->sector, usualSizeCode(side)};
 }
 
-uint8_t commonestSizeCode(const DiskRead& disk) {
+uint8_t commonestSizeCode(const DiskSides& disk) {
   std::map<uint8_t, size_t> counts;
-  for (const SideRead& side : disk.tracks)
-    for (const SectorRead& s : side.sectors) ++counts[s.sizeCode];
+  for (uint32_t c = 0; c < disk.cylinders; ++c)
+    for (uint32_t h = 0; h < disk.sides; ++h)
+      for (const SectorRead& s : disk.at(c, h).sectors) ++counts[s.sizeCode];
   return std::max_element(counts.begin(), counts.end(),
                           [](const auto& a, const auto& b) { return a.second < b.second; })
       ->first;
@@ -37,21 +38,22 @@ uint8_t commonestSizeCode(const DiskRead& disk) {
 
 // How many sides hold each sector number of this size, and how many hold
 // any sector of it.
-size_t countHolders(const DiskRead& disk, uint8_t sizeCode, std::map<uint8_t, size_t>& holders) {
+size_t countHolders(const DiskSides& disk, uint8_t sizeCode, std::map<uint8_t, size_t>& holders) {
   size_t sides = 0;
-  for (const SideRead& side : disk.tracks) {
-    std::set<uint8_t> numbers;
-    for (const SectorRead& s : side.sectors)
-      if (s.sizeCode == sizeCode) numbers.insert(s.sector);
-    for (uint8_t n : numbers) ++holders[n];
-    sides += numbers.empty() ? 0 : 1;
-  }
+  for (uint32_t c = 0; c < disk.cylinders; ++c)
+    for (uint32_t h = 0; h < disk.sides; ++h) {
+      std::set<uint8_t> numbers;
+      for (const SectorRead& s : disk.at(c, h).sectors)
+        if (s.sizeCode == sizeCode) numbers.insert(s.sector);
+      for (uint8_t n : numbers) ++holders[n];
+      sides += numbers.empty() ? 0 : 1;
+    }
   return sides;
 }
 
 }  // namespace
 
-std::optional<SectorGeometry> heldGeometry(const DiskRead& disk) {
+std::optional<SectorGeometry> heldGeometry(const DiskSides& disk) {
   SectorGeometry g;
   for (uint32_t cylinder = 0; cylinder < disk.cylinders; ++cylinder)
     for (uint32_t side = 0; side < disk.sides; ++side)
@@ -78,7 +80,7 @@ std::optional<SectorGeometry> heldGeometry(const DiskRead& disk) {
   return g;
 }
 
-std::optional<SectorGeometry> usualGeometry(const DiskRead& disk) {
+std::optional<SectorGeometry> usualGeometry(const DiskSides& disk) {
   std::map<Shape, size_t> shapes;
   SectorGeometry g;
   for (uint32_t cylinder = 0; cylinder < disk.cylinders; ++cylinder)

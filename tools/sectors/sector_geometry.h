@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "sectors/disk_reads.h"
+#include "sectors/disk_sides.h"
 
 namespace brantor_tools {
 
@@ -29,7 +29,7 @@ struct SectorGeometry {
 // of its formatted sides carry (a side's numbers run from its lowest to its
 // highest), the tracks up to the last one with a sector on it, and two
 // sides when a side 1 has one. Empty when no side has a sector.
-std::optional<SectorGeometry> usualGeometry(const DiskRead& disk);
+std::optional<SectorGeometry> usualGeometry(const DiskSides& disk);
 
 // The geometry of a raw image that holds the sectors the disk's sides hold:
 // the size most sectors have, the sector numbers from the lowest to the
@@ -38,7 +38,7 @@ std::optional<SectorGeometry> usualGeometry(const DiskRead& disk);
 // make every track of the image longer), the tracks up to the last one with
 // a sector on it, and two sides when a side 1 has one. Empty when no side
 // has a sector.
-std::optional<SectorGeometry> heldGeometry(const DiskRead& disk);
+std::optional<SectorGeometry> heldGeometry(const DiskSides& disk);
 
 // "80 x 2 x 9 x 512 from sector 1"
 std::string describe(const SectorGeometry& geometry);

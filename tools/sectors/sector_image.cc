@@ -32,7 +32,7 @@ SectorGeometry fromLayout(const Layout& l, const std::optional<SectorGeometry>& 
 // anything else.
 constexpr const char* kTrdHolds = "a TRD image holds only 16 x 256-byte sectors on each track side";
 
-bool trdGeometry(const std::optional<Layout>& layout, const DiskRead& disk, SectorGeometry& out,
+bool trdGeometry(const std::optional<Layout>& layout, const DiskSides& disk, SectorGeometry& out,
                  std::string& problem) {
   if (layout) {
     if (layout->sectors != 16 || layout->sectorSize != 256)
@@ -48,7 +48,7 @@ bool trdGeometry(const std::optional<Layout>& layout, const DiskRead& disk, Sect
                              kTrdHolds + " (write a .img or .dsk)");
 }
 
-bool imgGeometry(const std::optional<Layout>& layout, const DiskRead& disk, SectorGeometry& out,
+bool imgGeometry(const std::optional<Layout>& layout, const DiskSides& disk, SectorGeometry& out,
                  std::string& problem) {
   const std::optional<SectorGeometry> held = heldGeometry(disk);
   if (layout) {
@@ -77,7 +77,7 @@ const char* formatName(ImageFormat format) {
 bool buildSectorImage(const DiskMerge& merged, ImageFormat format, const std::optional<Layout>& layout,
                       SectorImage& out, std::ostream& report, std::string& problem) {
   problem.clear();
-  const DiskRead disk = mergedSectors(merged);
+  const DiskSides disk(merged);
   SectorGeometry g;
   switch (format) {
     case ImageFormat::kTrd:

@@ -33,28 +33,37 @@ bool better(const SectorRead& copy, const SectorRead& kept) {
 
 }  // namespace
 
-void mergeSideRead(SideMerge& merged, const SideRead& read, const std::string& source) {
+void mergeSideRead(SideMerge& merged, SideRead&& read, const std::string& source) {
   const uint32_t input = static_cast<uint32_t>(merged.sources.size());
   merged.sources.push_back(source);
   merged.side.trackBytes = std::max(merged.side.trackBytes, read.trackBytes);
   size_t cursor = 0;  // where the next new sector goes
+  // A sector taken in keeps its ID fields where it stood in `read`, so
+  // that the occurrences of its ID before those after it still count.
+  const auto take = [&](SectorRead& offered) {
+    offered.input = input;
+    return std::move(offered);
+  };
   for (size_t i = 0; i < read.sectors.size(); ++i) {
-    SectorRead copy = read.sectors[i];
-    copy.input = input;
-    const std::optional<size_t> at = findCopy(merged.side, copy, occurrencesBefore(read, i));
+    SectorRead& offered = read.sectors[i];
+    const std::optional<size_t> at = findCopy(merged.side, offered, occurrencesBefore(read, i));
     if (!at) {
       merged.side.sectors.insert(merged.side.sectors.begin() + static_cast<std::ptrdiff_t>(cursor),
-                                 std::move(copy));
+                                 take(offered));
       ++cursor;
       continue;
     }
     SectorRead& kept = merged.side.sectors[*at];
-    if (kept.good() && copy.good() && differ(kept, copy))
+    if (kept.good() && offered.good() && differ(kept, offered))
       merged.conflicts.push_back(SectorConflict{kept, input});
-    else if (better(copy, kept))
-      kept = std::move(copy);
+    else if (better(offered, kept))
+      kept = take(offered);
     cursor = *at + 1;
   }
+}
+
+void mergeSideRead(SideMerge& merged, const SideRead& read, const std::string& source) {
+  mergeSideRead(merged, SideRead(read), source);
 }
 
 bool shareASector(const SideRead& a, const SideRead& b) {

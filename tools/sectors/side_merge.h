@@ -36,6 +36,8 @@ struct SideMerge {
 // in as read number merged.sources.size() (their `input` is set to it); a
 // read with no sectors still takes its number. A sector the merge lacks goes
 // after the one before it in `read`, so that track order stays as read.
+// `read`'s sectors are moved in where they are kept.
+void mergeSideRead(SideMerge& merged, SideRead&& read, const std::string& source);
 void mergeSideRead(SideMerge& merged, const SideRead& read, const std::string& source);
 
 // True when both show a sector with the same ID.

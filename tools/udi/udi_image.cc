@@ -1,5 +1,6 @@
 #include "udi/udi_image.h"
 
+#include <array>
 #include <cstring>
 #include <iostream>
 
@@ -36,6 +37,24 @@ bool readHeader(std::span<const uint8_t> file, UdiImage& out) {
   return ok;
 }
 
+// The flags of eight bytes at once: a bitmap byte is looked up whole, as
+// eight flag bytes, the first byte's flag in bit 0.
+struct SyncSpread {
+  std::array<std::array<uint8_t, 8>, 256> flags{};
+  constexpr SyncSpread() {
+    for (size_t v = 0; v < 256; ++v)
+      for (size_t bit = 0; bit < 8; ++bit) flags[v][bit] = static_cast<uint8_t>(v >> bit & 1);
+  }
+};
+constexpr SyncSpread kSyncSpread;
+
+void expandSyncFlags(std::span<const uint8_t> bitmap, size_t length, std::vector<uint8_t>& sync) {
+  sync.resize(bitmap.size() * 8);
+  for (size_t i = 0; i < bitmap.size(); ++i)
+    std::memcpy(&sync[i * 8], kSyncSpread.flags[bitmap[i]].data(), 8);
+  sync.resize(length);
+}
+
 bool readBlock(std::span<const uint8_t> file, size_t end, size_t& at, UdiTrack& track) {
   if (end - at < 3) {
     std::cerr << "udi: block of track " << unsigned{track.cylinder} << " side "
@@ -60,12 +79,7 @@ bool readBlock(std::span<const uint8_t> file, size_t end, size_t& at, UdiTrack& 
   track.bitmapOffset = track.bytesOffset + length;
   track.bytes.assign(file.begin() + static_cast<std::ptrdiff_t>(track.bytesOffset),
                      file.begin() + static_cast<std::ptrdiff_t>(track.bitmapOffset));
-  track.sync.resize(length);
-  for (size_t i = 0; i < length; i += 8) {
-    const uint8_t flags = file[track.bitmapOffset + i / 8];
-    for (size_t bit = 0; bit < 8 && i + bit < length; ++bit)
-      track.sync[i + bit] = (flags >> bit) & 1;
-  }
+  expandSyncFlags(file.subspan(track.bitmapOffset, bitmap), length, track.sync);
   at = track.bitmapOffset + bitmap;
   return true;
 }
@@ -75,15 +89,21 @@ bool readBlocks(std::span<const uint8_t> file, UdiImage& out) {
   size_t at = kUdiHeaderBytes + out.extraHeaderBytes;
   if (at > end) {
     std::cerr << "udi: the extended header runs past the end\n";
+    out.tracks.clear();
     return false;
   }
+  out.tracks.resize((size_t{out.lastCylinder} + 1) * (size_t{out.lastSide} + 1));
+  size_t read = 0;
   for (uint32_t cylinder = 0; cylinder <= out.lastCylinder; ++cylinder) {
     for (uint32_t side = 0; side <= out.lastSide; ++side) {
-      UdiTrack track;
+      UdiTrack& track = out.tracks[read];
       track.cylinder = static_cast<uint8_t>(cylinder);
       track.side = static_cast<uint8_t>(side);
-      if (!readBlock(file, end, at, track)) return false;
-      out.tracks.push_back(std::move(track));
+      if (!readBlock(file, end, at, track)) {
+        out.tracks.resize(read);
+        return false;
+      }
+      ++read;
     }
   }
   if (at != end) {
@@ -102,8 +122,13 @@ std::optional<UdiChecksum> matchingChecksum(std::span<const uint8_t> file, uint3
 }  // namespace
 
 bool parseUdi(std::span<const uint8_t> file, UdiImage& out) {
+  // The tracks of an image read before into `out` lend their buffers, so
+  // that a run over many images does not allocate each one anew.
+  std::vector<UdiTrack> buffers = std::move(out.tracks);
   out = UdiImage{};
-  if (!readHeader(file, out) || !readBlocks(file, out)) return false;
+  if (!readHeader(file, out)) return false;
+  out.tracks = std::move(buffers);
+  if (!readBlocks(file, out)) return false;
   out.storedChecksum = readLe32(&file[file.size() - 4]);
   out.checksum = matchingChecksum(file, out.storedChecksum);
   return true;

@@ -32,9 +32,9 @@ bool outputIsAnInput(const Udi2ImgOptions& options) {
   return false;
 }
 
-bool readInput(const std::string& path, DiskRead& out) {
+// `image` holds the image read before, whose buffers are used again.
+bool readInput(const std::string& path, UdiImage& image, DiskRead& out) {
   MappedFile file;
-  UdiImage image;
   if (!file.open(path, kUdiFile)) return false;
   if (!parseUdi(file.bytes(), image)) return fail(path + " is not a UDI image it can read");
   if (!image.checksum)
@@ -46,15 +46,16 @@ bool readInput(const std::string& path, DiskRead& out) {
 // Reads of one damaged disk may differ in anything but this: each sector a
 // side shows is on the same side in every read that shows it.
 bool readAndMerge(const Udi2ImgOptions& options, DiskMerge& merged) {
+  UdiImage image;
   for (size_t i = 0; i < options.inputPaths.size(); ++i) {
     const std::string& name = options.inputPaths[i];
     DiskRead next;
-    if (!readInput(name, next)) return false;
+    if (!readInput(name, image, next)) return false;
     if (!couldBeSameDisk(merged, next))
       return fail(name + " is not the same disk as " +
                   (i == 1 ? options.inputPaths.front() : std::string("the images before it")) +
                   ": no track side shows a sector ID that the same side shows there");
-    mergeDiskRead(merged, next, name);
+    mergeDiskRead(merged, std::move(next), name);
   }
   return true;
 }

@@ -1,6 +1,7 @@
 // udi2img: writes the sectors of a disk held in UDI images as a TRD, raw
 // IMG or Extended DSK image, merging several revolutions.
 #include "base/guarded_main.h"
+#include "base/heap_tuning.h"
 #include "udi2img/conversion.h"
 #include "udi2img/udi2img_options.h"
 
@@ -9,6 +10,7 @@ using namespace brantor_tools;
 namespace {
 
 int runUdi2Img(int argc, char** argv) {
+  keepFreedHeap();
   Udi2ImgOptions options;
   switch (parseUdi2ImgOptions(argc, argv, options)) {
     case Udi2ImgParse::kHelp:
