@@ -12,7 +12,10 @@
 # one image and on the five revolutions merged, and udiinspect's report and map of one
 # image. Prints the median wall time of each and the median of its per-run
 # ratio tool / brantor. A second, damaged capture (bad and weak sectors,
-# sectors missing and out of place) is timed the same way.
+# sectors missing and out of place) is timed the same way. A third, noisy
+# one (80 ns of jitter, 3 % fast with 5 % wow) times vrxinspect where its
+# peaks cannot be trusted alone and it decodes a sample of sides at two
+# windows.
 set -euo pipefail
 build=${1:-build}
 runs=${2:-9}
@@ -76,6 +79,15 @@ disk() {
   done
 }
 
+# time_judged NAME: vrxinspect on a capture whose window it judges by the
+# sectors read.
+time_judged() {
+  local capture=$work/$1.vrx
+  echo "$1: $(( $(stat -c %s "$capture") / 1024 / 1024 )) MiB capture"
+  bench "vrxinspect --summary"                "$capture" "$vrxinspect" --summary "$capture"
+  bench "vrxinspect --window"                 "$capture" "$vrxinspect" --window "$capture"
+}
+
 # time_tools NAME: every tool on the capture and images of disk NAME.
 time_tools() {
   local name=$1
@@ -98,9 +110,11 @@ disk clean
 disk damaged --bad-data-crc 3:0:5 --bad-id-crc 10:1:7 --bad-data-crc 20:0:1@1,2 \
   --bad-data-crc 40:1:18@2 --missing 50:0:9 --extra 60:1:19 --wrong-track 70:0:3:71 \
   --deleted 75:1:2
+disk noisy --jitter 80 --speed 3 --wow 5
 # Written back before timing: a flush of freshly written files would
 # otherwise land in the first runs.
 sync
 echo "median of $runs runs; ratio = tool / brantor -w $window -O disk.udi, run by run"
 time_tools clean
 time_tools damaged
+time_judged noisy

@@ -38,8 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (choice.found && !(choice.windowSeconds > 0.0)) std::abort();
   std::ostringstream report;
   for (const SideSurvey& side : sides) reportSide(side, report);
-  reportSummary("capture.vrx", sides, choice, report);
-  const std::string svg = histogramSvg("capture.vrx", "fuzzed", sides, choice);
+  reportSummary("capture.vrx", sides, choice, peaksWindow(choice), report);
+  const std::string svg =
+      histogramSvg("capture.vrx", "fuzzed", sides, choice, choice.windowSeconds);
   if (!svg.ends_with("</svg>\n")) std::abort();
   return 0;
 }

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "base/file_io.h"
+#include "capture/capture_survey.h"
+#include "capture/window_choice.h"
 #include "sectors/layout.h"
 #include "synth/prng.h"
 #include "capture/vrx_file.h"
@@ -113,6 +115,103 @@ TEST(VrxInspectCli, RecommendedWindowBringsBackEverySectorAtAnySpeed) {
     EXPECT_EQ(withRecommended, withMatched);
     EXPECT_GE(withRecommended, withDefault);
   }
+}
+
+// The window the interval peaks alone give, as the tools' library chooses
+// it from the capture's histograms.
+std::string peaksWindowOf(const std::string& capture) {
+  std::vector<uint8_t> file;
+  std::vector<SideSurvey> sides;
+  if (!readFile(capture, file) || !surveyCapture(file, sides)) return "";
+  return chooseWindow(sides).text;
+}
+
+struct NoisyCase {
+  const char* name;
+  const char* synth;    // flux options for a 4 x 2 x 18 x 512 HD disk
+  const char* verdict;  // the end of the report's line on the sectors read; null: no such line
+  bool usualAdvised;    // the usual 1 us rather than the peaks' window
+};
+
+// High-density captures a few percent fast. Where the peaks are noisy the
+// window that lines them up can read fewer sectors than the usual 1 us: the
+// advice must then be 1 us, with the counts that show why. Where both read
+// as many, or the peaks are clean, the advice stays the peaks' window; on
+// clean peaks nothing is decoded, so the report has no line on it.
+TEST(VrxInspectCli, NoisyPeaksAreJudgedByTheSectorsEachWindowReads) {
+  const std::string layout = "4x2x18x512hd";
+  const NoisyCase cases[] = {
+      {"noisy, the peaks' window reads fewer", "--jitter 80 --speed 3 --wow 5 --revs 5",
+       "the usual window reads more, and is advised.\n", true},
+      {"noisy, both read every sector", "--jitter 40 --speed 2 --wow 5 --revs 2",
+       "the usual window is as good.\n", false},
+      {"clean", "--jitter 30 --speed 2 --revs 2", nullptr, false},
+  };
+  const std::regex counts("read ([0-9]+) good sectors at\n  [0-9.]+ us and ([0-9]+) at the usual 1 us; ");
+  for (const NoisyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const RunResult s = Command(VRXSYNTH_BIN)
+                            .options("--layout " + layout + " --rate 25M " + c.synth +
+                                     " --write-image")
+                            .arg(dir.path("disk.img"))
+                            .arg("-o")
+                            .arg(dir.path("disk.vrx"))
+                            .run();
+    ASSERT_EQ(s.status, 0) << s.err;
+    const std::string peaks = peaksWindowOf(dir.path("disk.vrx"));
+    ASSERT_NE(peaks, "");
+    ASSERT_NE(peaks, "0.000001");
+
+    const RunResult w = inspect({"--window", dir.path("disk.vrx")});
+    ASSERT_EQ(w.status, 0) << w.err;
+    const std::string advised = c.usualAdvised ? "0.000001" : peaks;
+    EXPECT_EQ(w.out, advised + "\n");
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"--summary", dir.path("disk.vrx")},
+          std::vector<std::string>{dir.path("disk.vrx")}}) {
+      const RunResult r = inspect(words);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.out.find("window: " + advised + " s ("), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("convert with: brantor -w " + advised + " -O disk.udi "),
+                std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("judged by the sectors read") != std::string::npos, c.verdict != nullptr)
+          << r.out;
+    }
+
+    const int atAdvised = sectorsBack(dir, layout, advised);
+    const int atUsual = sectorsBack(dir, layout, "0.000001");
+    EXPECT_GE(atAdvised, atUsual);
+    if (c.verdict == nullptr) continue;
+    const RunResult r = inspect({"--summary", dir.path("disk.vrx")});
+    EXPECT_NE(r.out.find(c.verdict), std::string::npos) << r.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, counts)) << r.out;
+    // Every side is judged on revolution 1, as brantor reads it: the
+    // report's counts are brantor's own.
+    const int atPeaks = sectorsBack(dir, layout, peaks);
+    EXPECT_EQ(std::stoi(m[1]), atPeaks);
+    EXPECT_EQ(std::stoi(m[2]), atUsual);
+    if (c.usualAdvised) EXPECT_LT(atPeaks, atUsual);  // the peaks alone would advise worse
+    else EXPECT_EQ(atPeaks, atUsual);
+  }
+}
+
+// The flux of an SCP file's sides is read again to judge its window.
+TEST(VrxInspectCli, NoisyScpFileIsJudgedBySectorsReadToo) {
+  ScratchDir dir;
+  ASSERT_EQ(synth(dir, "--layout 4x2x18x512hd --jitter 80 --speed 3 --wow 5 --revs 5", "disk.scp")
+                .status,
+            0);
+  const RunResult w = inspect({"--window", dir.path("disk.scp")});
+  EXPECT_EQ(w.status, 0) << w.err;
+  EXPECT_EQ(w.out, "0.000001\n");
+  const RunResult r = inspect({"--summary", dir.path("disk.scp")});
+  EXPECT_NE(r.out.find("the usual window reads more, and is advised.\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("then brantor -w 0.000001 -O disk.udi disk.vrx"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(VrxInspectCli, WindowWorksInACommandSubstitution) {

@@ -63,24 +63,29 @@ SideSurvey surveySide(const VrxRecordView& record) {
                          record.tailLength, record.intervals);
 }
 
-bool surveyCapture(std::span<const uint8_t> file, std::vector<SideSurvey>& out) {
+bool surveyCapture(std::span<const uint8_t> file, std::vector<SideSurvey>& out,
+                   std::vector<VrxRecordView>* records) {
   out.clear();
-  std::vector<VrxRecordView> records;
-  if (!parseVrxViews(file, records, VrxTail::kShortPieceIgnored)) return false;
-  if (records.empty()) {
+  if (records != nullptr) records->clear();
+  std::vector<VrxRecordView> views;
+  if (!parseVrxViews(file, views, VrxTail::kShortPieceIgnored)) return false;
+  if (views.empty()) {
     std::cerr << "vrx: the file holds no record\n";
     return false;
   }
   std::map<uint32_t, size_t> lastOfSide;  // by track * 2 + side
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (records[i].side > 1) {
-      std::cerr << "vrx: record " << i + 1 << " has side " << unsigned{records[i].side}
+  for (size_t i = 0; i < views.size(); ++i) {
+    if (views[i].side > 1) {
+      std::cerr << "vrx: record " << i + 1 << " has side " << unsigned{views[i].side}
                 << "; the converter refuses such a file\n";
       return false;
     }
-    lastOfSide[records[i].track * 2u + records[i].side] = i;
+    lastOfSide[views[i].track * 2u + views[i].side] = i;
   }
-  for (const auto& [slot, index] : lastOfSide) out.push_back(surveySide(records[index]));
+  for (const auto& [slot, index] : lastOfSide) {
+    out.push_back(surveySide(views[index]));
+    if (records != nullptr) records->push_back(views[index]);
+  }
   return true;
 }
 

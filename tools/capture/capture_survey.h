@@ -38,7 +38,9 @@ SideSurvey surveySide(const VrxRecordView& record);
 // side byte above 1 fails the file, and a later record of a side replaces
 // an earlier one. Sides come in track order, side 0 first. Prints what is
 // wrong and returns false when the file cannot be read as a capture.
-bool surveyCapture(std::span<const uint8_t> file, std::vector<SideSurvey>& out);
+// `records`, when given, receives the record each side was surveyed from.
+bool surveyCapture(std::span<const uint8_t> file, std::vector<SideSurvey>& out,
+                   std::vector<VrxRecordView>* records = nullptr);
 
 // A revolution's time against the nearer of the two usual speeds: 300 rpm,
 // and 360 rpm of 5.25" high-density drives.

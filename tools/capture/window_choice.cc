@@ -9,6 +9,14 @@ namespace brantor_tools {
 namespace {
 
 constexpr int kSignificantDigits = 5;
+// The chosen window misreads more than this share of the peaks' intervals
+// only where the peaks are noisy: a clean side misreads none.
+constexpr double kNoisyMisread = 0.001;
+// A clean side has all but a few in ten thousand of its intervals on the
+// peaks, jitter and a drive's wow included; measured on synthesized HD
+// disks, the peaks' window read fewer sectors than the usual one only with
+// several percent off them (jitter of 80 ns with 5 % wow: 10 %).
+constexpr double kNoisyOffPeaks = 0.01;
 
 struct Misread {
   uint64_t wrong = 0;
@@ -29,15 +37,28 @@ Misread misreadCounts(const SideSurvey& side, float window) {
   return m;
 }
 
-// Over the sides with peaks that are not listed as differing: those get
-// advice of their own.
+// The sides listed as differing get advice of their own: what follows is
+// over the sides with peaks that are not.
+bool listedAsDiffering(const WindowChoice& choice, size_t index) {
+  return std::any_of(choice.differing.begin(), choice.differing.end(),
+                     [index](const DifferingSide& d) { return d.index == index; });
+}
+
+double offPeaksOverSides(const std::vector<SideSurvey>& sides, const WindowChoice& choice) {
+  uint64_t off = 0, counted = 0;
+  for (size_t i = 0; i < sides.size(); ++i) {
+    if (!sides[i].hasPeaks() || listedAsDiffering(choice, i)) continue;
+    off += sides[i].fit.between;
+    counted += sides[i].fit.between + sides[i].fit.onPeaks;
+  }
+  return counted > 0 ? static_cast<double>(off) / static_cast<double>(counted) : 0.0;
+}
+
 double misreadOverSides(const std::vector<SideSurvey>& sides, const WindowChoice& choice,
                         float window) {
   Misread all;
   for (size_t i = 0; i < sides.size(); ++i) {
-    const bool differs = std::any_of(choice.differing.begin(), choice.differing.end(),
-                                     [i](const DifferingSide& d) { return d.index == i; });
-    if (!sides[i].hasPeaks() || differs) continue;
+    if (!sides[i].hasPeaks() || listedAsDiffering(choice, i)) continue;
     const Misread m = misreadCounts(sides[i], window);
     all.wrong += m.wrong;
     all.counted += m.counted;
@@ -85,7 +106,13 @@ WindowChoice chooseWindow(const std::vector<SideSurvey>& sides) {
       misreadOverSides(sides, choice, static_cast<float>(choice.windowSeconds));
   choice.misreadUsual =
       misreadOverSides(sides, choice, static_cast<float>(usualWindow(choice.density)));
+  choice.offPeaks = offPeaksOverSides(sides, choice);
   return choice;
+}
+
+bool worthReadingBoth(const WindowChoice& choice) {
+  if (!choice.found || choice.text == windowText(usualWindow(choice.density))) return false;
+  return choice.misreadChosen > kNoisyMisread || choice.offPeaks > kNoisyOffPeaks;
 }
 
 std::string windowText(double seconds) {

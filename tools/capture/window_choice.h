@@ -36,12 +36,21 @@ struct WindowChoice {
   // with the density's usual one.
   double misreadChosen = 0.0;
   double misreadUsual = 0.0;
+  // Share of the intervals 1.5 to 4.5 cells long that lie more than a
+  // quarter cell off 2, 3 or 4 cells, over the same sides.
+  double offPeaks = 0.0;
   std::vector<DifferingSide> differing;
 };
 
 // The median cell time of the sides with peaks, written to five significant
 // digits.
 WindowChoice chooseWindow(const std::vector<SideSurvey>& sides);
+
+// Where the peaks are noisy, the window that lines them up best can read
+// fewer sectors than the density's usual one: the two are then worth
+// judging by the sectors they read. On clean peaks, or where the window is
+// the usual one, they are not.
+bool worthReadingBoth(const WindowChoice& choice);
 
 // Plain decimal seconds with five significant digits and no exponent, e.g.
 // 0.0000018182: what the converter's -w reads exactly as written.

@@ -3,23 +3,14 @@
 #ifndef TOOLS_FLUX2IMG_CAPTURE_SET_H_
 #define TOOLS_FLUX2IMG_CAPTURE_SET_H_
 
-#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "decode/side_flux.h"
 #include "flux2img/flux2img_options.h"
 #include "input/flux_track.h"
 
 namespace brantor_tools {
-
-struct SideFlux {
-  uint32_t track = 0;  // of the image, after any double step
-  uint32_t side = 0;
-  // One per capture that holds the side, in the order the captures were
-  // given; `captures` says which capture each came from.
-  std::vector<const FluxTrack*> reads;
-  std::vector<uint32_t> captures;
-};
 
 class CaptureSet {
  public:

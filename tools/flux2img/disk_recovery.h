@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "decode/side_attempt.h"
+#include "decode/window_advice.h"
 #include "flux2img/capture_set.h"
-#include "flux2img/side_attempt.h"
-#include "flux2img/window_advice.h"
 #include "sectors/side_merge.h"
 
 namespace brantor_tools {

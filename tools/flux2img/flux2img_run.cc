@@ -7,11 +7,11 @@
 
 #include "base/file_io.h"
 #include "base/heap_tuning.h"
+#include "decode/window_advice.h"
 #include "flux2img/capture_set.h"
 #include "flux2img/disk_recovery.h"
 #include "flux2img/merge_map.h"
 #include "flux2img/recovered_disk.h"
-#include "flux2img/window_advice.h"
 #include "sectors/disk_merge.h"
 #include "sectors/disk_tally.h"
 #include "sectors/sector_image.h"

@@ -183,7 +183,7 @@ void drawPeaks(Plot& p, const std::vector<SideSurvey>& sides) {
   }
 }
 
-void drawLegend(Plot& p, const WindowChoice& choice, double usual) {
+void drawLegend(Plot& p, const WindowChoice& choice, double usual, double recommended) {
   struct Entry {
     std::string colour, text;
   };
@@ -192,7 +192,7 @@ void drawLegend(Plot& p, const WindowChoice& choice, double usual) {
                                        " window " + windowMicros(usual) + ": cell boundaries"});
   if (choice.found)
     entries.push_back(
-        {kWindowColour, "recommended window " + windowMicros(choice.windowSeconds) +
+        {kWindowColour, "recommended window " + windowMicros(recommended) +
                             ": cell boundaries"});
   double y = kTop + 8;
   // A white box keeps the boundary lines behind it from crossing the text.
@@ -204,12 +204,13 @@ void drawLegend(Plot& p, const WindowChoice& choice, double usual) {
   }
 }
 
-std::string subtitle(const WindowChoice& choice, const Bins& bins, double usual) {
+std::string subtitle(const WindowChoice& choice, const Bins& bins, double usual,
+                     double recommended) {
   uint64_t shown = 0;
   for (const auto& [bin, n] : bins.counts) shown += n;
   std::string text = std::to_string(shown + bins.beyond) + " intervals; ";
   if (!choice.found) return text + "no MFM peaks, so no window to recommend";
-  return text + "recommended window " + windowMicros(choice.windowSeconds) + " (" +
+  return text + "recommended window " + windowMicros(recommended) + " (" +
          densityName(choice.density) + "; the usual " + windowMicros(usual) + " is " +
          number(100.0 * std::fabs(usual / choice.windowSeconds - 1.0), 1) + "% off the cell)";
 }
@@ -217,7 +218,8 @@ std::string subtitle(const WindowChoice& choice, const Bins& bins, double usual)
 }  // namespace
 
 std::string histogramSvg(const std::string& captureName, const std::string& what,
-                         const std::vector<SideSurvey>& sides, const WindowChoice& choice) {
+                         const std::vector<SideSurvey>& sides, const WindowChoice& choice,
+                         double recommended) {
   const double axis = axisSeconds(sides, choice);
   const Bins bins = collect(sides, axis);
   const double usual = usualWindow(choice.density);
@@ -225,13 +227,13 @@ std::string histogramSvg(const std::string& captureName, const std::string& what
   SvgWriter& svg = plot.svg();
   svg.text(kLeft, 26, "Flux intervals of " + captureName + ", " + what, 16, "#000000",
            SvgExtras().withId("title").withWeight("bold"));
-  svg.text(kLeft, 46, subtitle(choice, bins, usual), 12, "#000000", SvgExtras().withId("subtitle"));
+  svg.text(kLeft, 46, subtitle(choice, bins, usual, recommended), 12, "#000000", SvgExtras().withId("subtitle"));
   drawAxes(plot);
   drawBars(plot, bins);
   drawPeaks(plot, sides);
-  if (choice.found) drawBoundaries(plot, choice.windowSeconds, "recommended", kWindowColour, "");
+  if (choice.found) drawBoundaries(plot, recommended, "recommended", kWindowColour, "");
   drawBoundaries(plot, usual, "usual", kUsualColour, "6 4");
-  drawLegend(plot, choice, usual);
+  drawLegend(plot, choice, usual, recommended);
   if (bins.beyond > 0)
     svg.text(kRight, kBottom + 60,
              std::to_string(bins.beyond) + " longer intervals beyond " + micros(axis) +

@@ -13,9 +13,12 @@
 namespace brantor_tools {
 
 // `what` names the sides shown, e.g. "all 160 sides" or "track 5 side 1".
+// `recommended` is the window advised, seconds: the peaks' own
+// (choice.windowSeconds), or the usual one where it reads more sectors.
 // REQUIRES: `sides` is not empty.
 std::string histogramSvg(const std::string& captureName, const std::string& what,
-                         const std::vector<SideSurvey>& sides, const WindowChoice& choice);
+                         const std::vector<SideSurvey>& sides, const WindowChoice& choice,
+                         double recommended);
 
 }  // namespace brantor_tools
 

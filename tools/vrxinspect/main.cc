@@ -14,22 +14,25 @@
 #include "vrxinspect/capture_options.h"
 #include "vrxinspect/histogram_svg.h"
 #include "vrxinspect/survey_report.h"
+#include "vrxinspect/window_judgement.h"
 
 using namespace brantor_tools;
 
 namespace {
 
-bool selected(const CaptureOptions& options, const SideSurvey& side) {
-  return (!options.track || *options.track == side.track) &&
-         (!options.side || *options.side == side.side);
+bool selected(const CaptureOptions& options, uint32_t track, uint32_t side) {
+  return (!options.track || *options.track == track) && (!options.side || *options.side == side);
 }
 
-std::vector<SideSurvey> selection(const CaptureOptions& options, std::vector<SideSurvey> all) {
-  std::vector<SideSurvey> kept;
-  for (SideSurvey& side : all)
-    if (selected(options, side)) kept.push_back(std::move(side));
-  return kept;
-}
+// What was surveyed, and where each side's flux lies, to decode it again
+// where the peaks alone cannot be trusted.
+struct Capture {
+  std::vector<SideSurvey> sides;
+  MappedFile file;                     // a VRX capture, mapped
+  std::vector<VrxRecordView> records;  // parallel to `sides`, for a VRX capture
+  std::unique_ptr<FluxSource> source;  // an SCP file or KryoFlux set ...
+  std::vector<size_t> sourceSides;     // ... and each side's index in it
+};
 
 std::string whatIsShown(const CaptureOptions& options, const std::vector<SideSurvey>& sides) {
   // Appended piece by piece: GCC 12 at -O3 takes "literal" + string for an
@@ -53,21 +56,27 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool surveyVrx(const CaptureOptions& options, std::vector<SideSurvey>& out) {
-  MappedFile file;
-  if (!file.open(options.capturePath, kCaptureFile)) return false;
+bool surveyVrx(const CaptureOptions& options, Capture& capture) {
+  if (!capture.file.open(options.capturePath, kCaptureFile)) return false;
   std::vector<SideSurvey> all;
-  if (!surveyCapture(file.bytes(), all)) {
+  std::vector<VrxRecordView> records;
+  if (!surveyCapture(capture.file.bytes(), all, &records)) {
     std::cerr << "vrxinspect: " << options.capturePath << " is not a capture brantor reads\n";
     return false;
   }
-  out = selection(options, std::move(all));
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (!selected(options, all[i].track, all[i].side)) continue;
+    capture.sides.push_back(std::move(all[i]));
+    capture.records.push_back(std::move(records[i]));
+  }
   return true;
 }
 
 // The side as flux2vrx would write it, so that what is shown is what a
-// conversion gives. Prints why and returns false when it gives nothing.
-bool readSide(const FluxSource& source, size_t index, FluxTimeline& timeline, VrxRecord& record) {
+// conversion gives. Prints why (unless `quiet`) and returns false when it
+// gives nothing.
+bool readSide(const FluxSource& source, size_t index, FluxTimeline& timeline, VrxRecord& record,
+              bool quiet = false) {
   if (!source.readSide(index, timeline)) return false;
   const FluxSide& side = source.sides()[index];
   const std::string name = source.name() + ": cylinder " + std::to_string(side.cylinder) +
@@ -75,10 +84,10 @@ bool readSide(const FluxSource& source, size_t index, FluxTimeline& timeline, Vr
   VrxFit fit;
   std::string why;
   if (!vrxFromTimeline(timeline, kDefaultVrxRate, record, fit, why)) {
-    std::cerr << "vrxinspect: " << name << ": " << why << "\n";
+    if (!quiet) std::cerr << "vrxinspect: " << name << ": " << why << "\n";
     return false;
   }
-  if (fit.revolutionsLeftOut > 0)
+  if (fit.revolutionsLeftOut > 0 && !quiet)
     std::cerr << "vrxinspect: " << name << ": " << fit.revolutionsLeftOut
               << " revolution(s) past the 255 a VRX record holds left out\n";
   return true;
@@ -86,56 +95,82 @@ bool readSide(const FluxSource& source, size_t index, FluxTimeline& timeline, Vr
 
 // Reads the selected sides one at a time, so that only one side's flux is
 // in memory, and surveys each on the sample clock a conversion would use.
-bool surveyFlux(const CaptureOptions& options, std::vector<SideSurvey>& out) {
-  const std::unique_ptr<FluxSource> source = openFluxSource(options.inputs);
-  if (!source) return false;
+bool surveyFlux(const CaptureOptions& options, Capture& capture) {
+  capture.source = openFluxSource(options.inputs);
+  if (!capture.source) return false;
+  const FluxSource& source = *capture.source;
   size_t leftOut = 0;
   FluxTimeline timeline;
   VrxRecord record;
-  for (size_t i = 0; i < source->sides().size(); ++i) {
-    const FluxSide& side = source->sides()[i];
-    if ((options.track && *options.track != side.cylinder) ||
-        (options.side && *options.side != side.head))
-      continue;
-    if (!readSide(*source, i, timeline, record)) {
+  for (size_t i = 0; i < source.sides().size(); ++i) {
+    const FluxSide& side = source.sides()[i];
+    if (!selected(options, side.cylinder, side.head)) continue;
+    if (!readSide(source, i, timeline, record)) {
       ++leftOut;
       continue;
     }
-    out.push_back(surveySide(record));
+    capture.sides.push_back(surveySide(record));
+    capture.sourceSides.push_back(i);
   }
   if (leftOut > 0)
-    std::cerr << "vrxinspect: " << leftOut << " track side(s) of " << source->name()
+    std::cerr << "vrxinspect: " << leftOut << " track side(s) of " << source.name()
               << " left out, as said above\n";
-  if (out.empty() && leftOut > 0) {
-    std::cerr << "vrxinspect: no track side of " << source->name() << " could be read\n";
+  if (capture.sides.empty() && leftOut > 0) {
+    std::cerr << "vrxinspect: no track side of " << source.name() << " could be read\n";
     return false;
   }
   return true;
 }
 
+// The flux of surveyed side `index` as the converter would decode it: a
+// VRX record where it lies in the mapped file, a side of an SCP file or
+// KryoFlux set read again and put on the VRX clock.
+bool fetchFlux(const Capture& capture, size_t index, FluxTrack& out) {
+  if (!capture.source) {
+    const VrxRecordView& record = capture.records[index];
+    out.sampleRate = record.sampleRate;
+    out.intervals = FluxIntervals(nullptr, record.intervals.data(), record.intervals.size());
+    out.revolutionLengths = record.revolutionLengths;
+    out.tailLength = record.tailLength;
+    return true;
+  }
+  FluxTimeline timeline;
+  VrxRecord record;
+  if (!readSide(*capture.source, capture.sourceSides[index], timeline, record, true)) return false;
+  out.sampleRate = record.sampleRate;
+  out.intervals = FluxIntervals(std::move(record.flux.intervals));
+  out.revolutionLengths = std::move(record.flux.revolutionLengths);
+  out.tailLength = record.flux.tailLength;
+  return true;
+}
+
 int inspect(const CaptureOptions& options) {
   const bool flux = classifyFluxInputs(options.inputs) != FluxInputKind::kOther;
-  std::vector<SideSurvey> sides;
-  if (!(flux ? surveyFlux(options, sides) : surveyVrx(options, sides))) return 2;
+  Capture capture;
+  if (!(flux ? surveyFlux(options, capture) : surveyVrx(options, capture))) return 2;
+  const std::vector<SideSurvey>& sides = capture.sides;
   if (sides.empty()) {
     std::cerr << "vrxinspect: no track side of " << options.capturePath
               << " matches --track and --side\n";
     return 2;
   }
   const WindowChoice choice = chooseWindow(sides);
+  const AdvisedWindow advised = judgeWindow(
+      sides, choice, [&capture](size_t i, FluxTrack& out) { return fetchFlux(capture, i, out); });
   if (!options.histogramPath.empty()) {
-    const std::string svg =
-        histogramSvg(baseName(options.capturePath), whatIsShown(options, sides), sides, choice);
+    const std::string svg = histogramSvg(baseName(options.capturePath),
+                                         whatIsShown(options, sides), sides, choice,
+                                         advised.seconds);
     if (!writeFile(options.histogramPath, std::vector<uint8_t>(svg.begin(), svg.end()))) return 2;
   }
   if (options.windowOnly) {
     if (!choice.found) std::cerr << "vrxinspect: no side shows MFM peaks; no window\n";
-    else std::cout << choice.text << "\n";
+    else std::cout << advised.text << "\n";
     return choice.found ? 0 : 1;
   }
   if (!options.summaryOnly)
     for (const SideSurvey& side : sides) reportSide(side, std::cout);
-  reportSummary(options.capturePath, sides, choice, std::cout,
+  reportSummary(options.capturePath, sides, choice, advised, std::cout,
                 flux ? options.inputs : std::vector<std::string>());
   return choice.found ? 0 : 1;
 }

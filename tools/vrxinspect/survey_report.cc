@@ -113,25 +113,45 @@ std::string convertCommand(const std::string& capturePath, const std::string& wi
   return command;
 }
 
+// Where the peaks' window and the usual one were both decoded: which read
+// more, with the counts, or that the usual one reads as many.
+void reportJudged(const WindowChoice& choice, const AdvisedWindow& advised, std::ostream& out) {
+  out << "  judged by the sectors read, as the peaks are noisy (" << percent(choice.offPeaks, 2)
+      << " of the intervals lie off them):\n  ";
+  if (advised.revolutions > 1) out << "revolutions 1 to " << advised.revolutions;
+  else out << "revolution 1";
+  out << " of " << advised.judgedSides << " side(s), decoded by brantor's decoder, read "
+      << advised.atPeaks << " good sectors at\n  " << micros(choice.windowSeconds, 4) << " and "
+      << advised.atUsual << " at the usual " << micros(usualWindow(choice.density), 0) << "; ";
+  if (advised.usualChosen) out << "the usual window reads more, and is advised.\n";
+  else if (advised.atUsual == advised.atPeaks) out << "the usual window is as good.\n";
+  else out << "the peaks' window reads more.\n";
+}
+
 void reportWindow(const std::string& capturePath, const WindowChoice& choice,
-                  const std::vector<std::string>& fluxInputs, std::ostream& out) {
+                  const AdvisedWindow& advised, const std::vector<std::string>& fluxInputs,
+                  std::ostream& out) {
   if (!choice.found) {
     out << "window: none; no side shows the peaks of MFM flux\n";
     return;
   }
   const double usual = usualWindow(choice.density);
-  out << "window: " << choice.text << " s (" << micros(choice.windowSeconds, 4) << ", "
+  out << "window: " << advised.text << " s (" << micros(advised.seconds, 4) << ", "
       << densityName(choice.density) << ")\n"
-      << "  why: the median cell time of the " << choice.sidesWithPeaks
-      << " side(s) with MFM peaks (" << micros(choice.cellLow, 4) << " to "
-      << micros(choice.cellHigh, 4) << "),\n"
+      << "  why: ";
+  if (advised.usualChosen)
+    out << "the usual " << densityName(choice.density) << " window reads more sectors than "
+        << micros(choice.windowSeconds, 4) << ", the peaks' window:\n  ";
+  out << "the median cell time of the " << choice.sidesWithPeaks << " side(s) with MFM peaks ("
+      << micros(choice.cellLow, 4) << " to " << micros(choice.cellHigh, 4) << "),\n"
       << "  where their 2-, 3- and 4-cell intervals line up. Of the intervals on the peaks\n"
       << "  of the sides that do not differ, it counts " << percent(choice.misreadChosen, 3)
       << " as the wrong number of cells;\n"
       << "  the usual " << densityName(choice.density) << " window of " << micros(usual, 0)
       << ", " << signedPercent(usual / choice.windowSeconds - 1.0) << " off the cell, counts "
-      << percent(choice.misreadUsual, 3) << " wrong.\n"
-      << "  convert with: " << convertCommand(capturePath, choice.text, fluxInputs) << "\n";
+      << percent(choice.misreadUsual, 3) << " wrong.\n";
+  if (advised.judged) reportJudged(choice, advised, out);
+  out << "  convert with: " << convertCommand(capturePath, advised.text, fluxInputs) << "\n";
 }
 
 // A side's own window works on the whole capture only: an image must hold
@@ -152,7 +172,8 @@ void reportMerge(const std::string& capturePath, const std::vector<std::string>&
 }
 
 void reportDiffering(const std::string& capturePath, const std::vector<SideSurvey>& sides,
-                     const WindowChoice& choice, std::ostream& out) {
+                     const WindowChoice& choice, const AdvisedWindow& advised,
+                     std::ostream& out) {
   if (choice.differing.empty()) {
     out << "differing sides: none\n";
     return;
@@ -166,13 +187,16 @@ void reportDiffering(const std::string& capturePath, const std::vector<SideSurve
       out << "no MFM peaks (unformatted, erased or noise)\n";
       continue;
     }
-    out << "cell " << micros(s.cellSeconds(), 4) << ", " << percent(std::fabs(d.cellOff))
-        << (d.cellOff < 0 ? " shorter" : " longer") << " than the window";
+    // Against the window advised, which may be the usual one rather than
+    // the cell the side was found to differ from.
+    const double off = advised.seconds > 0.0 ? s.cellSeconds() / advised.seconds - 1.0 : d.cellOff;
+    out << "cell " << micros(s.cellSeconds(), 4) << ", " << percent(std::fabs(off))
+        << (off < 0 ? " shorter" : " longer") << " than the window";
     if (!s.revolutionSeconds.empty() && s.revolutionSeconds.front() > 0.0)
       fixed(out, 2) << " (revolution 1 at " << readSpeed(s.revolutionSeconds.front()).rpm
                     << " rpm)";
     const std::string window = windowText(s.cellSeconds());
-    out << "; with the window " << percent(misreadShare(s, static_cast<float>(choice.windowSeconds)), 3)
+    out << "; with the window " << percent(misreadShare(s, static_cast<float>(advised.seconds)), 3)
         << " of its intervals are misread; its own window is -w " << window << "\n";
     if (std::find(windows.begin(), windows.end(), window) == windows.end()) windows.push_back(window);
   }
@@ -191,13 +215,14 @@ void reportSide(const SideSurvey& side, std::ostream& out) {
 }
 
 void reportSummary(const std::string& capturePath, const std::vector<SideSurvey>& sides,
-                   const WindowChoice& choice, std::ostream& out,
+                   const WindowChoice& choice, const AdvisedWindow& advised, std::ostream& out,
                    const std::vector<std::string>& fluxInputs) {
   out << "summary: " << sides.size() << " track side(s) of " << capturePath << "\n";
   reportRates(sides, out);
   reportSpeeds(sides, out);
-  reportWindow(capturePath, choice, fluxInputs, out);
-  reportDiffering(fluxInputs.empty() ? capturePath : std::string("disk.vrx"), sides, choice, out);
+  reportWindow(capturePath, choice, advised, fluxInputs, out);
+  reportDiffering(fluxInputs.empty() ? capturePath : std::string("disk.vrx"), sides, choice,
+                  advised, out);
 }
 
 }  // namespace brantor_tools

@@ -1,4 +1,4 @@
-#include "flux2img/side_attempt.h"
+#include "decode/side_attempt.h"
 
 #include <memory>
 

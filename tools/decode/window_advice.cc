@@ -1,4 +1,4 @@
-#include "flux2img/window_advice.h"
+#include "decode/window_advice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "capture/capture_survey.h"
 #include "capture/window_choice.h"
-#include "flux2img/side_attempt.h"
+#include "decode/side_attempt.h"
 
 namespace brantor_tools {
 namespace {
@@ -15,11 +15,6 @@ namespace {
 // Enough intervals to show the three peaks of a side plainly, and few
 // enough that surveying every side costs a small part of decoding them.
 constexpr size_t kSurveyedIntervals = 16384;
-// The chosen window misreads more than this share of the peaks' intervals
-// only where the peaks are noisy: a clean side misreads none.
-constexpr double kNoisyMisread = 0.001;
-// Sides decoded at both windows to judge them.
-constexpr size_t kJudgedSides = 8;
 // Sides whose peaks the advice is taken from: finding a side's peaks costs
 // about a third of decoding it, and a disk's sides share their cell within
 // a drive's speed error. A side that needs more than its first read has its
@@ -39,19 +34,12 @@ SideSurvey surveyFirstRevolution(const SideFlux& side) {
   return survey;
 }
 
-size_t goodAt(const SideFlux& side, float window, bool pll = false) {
+size_t goodAt(const SideFlux& side, float window, bool pll, uint8_t revolution = 1) {
   Attempt a;
+  a.revolution = revolution;
   a.window = window;
   a.pll = pll;
   return decodeAttempt(*side.reads.front(), a, false).good;
-}
-
-// Sides spread over the disk, `count` at most, among `candidates`.
-std::vector<size_t> sample(const std::vector<size_t>& candidates, size_t count) {
-  std::vector<size_t> out;
-  const size_t step = std::max<size_t>(1, candidates.size() / count);
-  for (size_t k = 0; k < candidates.size(); k += step) out.push_back(candidates[k]);
-  return out;
 }
 
 size_t goodOnSample(const std::vector<SideFlux>& sides, const std::vector<size_t>& judged,
@@ -69,9 +57,10 @@ void judgeByReading(const std::vector<SideFlux>& sides, const std::vector<SideSu
   std::vector<size_t> withPeaks;
   for (size_t i = 0; i < surveys.size(); ++i)
     if (surveys[i].hasPeaks()) withPeaks.push_back(i);
-  const std::vector<size_t> judged = sample(withPeaks, kJudgedSides);
-  const size_t chosen = goodOnSample(sides, judged, advice.window, false);
-  const size_t usual = goodOnSample(sides, judged, advice.usualWindow, false);
+  const ReadingTrial trial = readAtBoth(sides, spreadSample(withPeaks, kJudgedSides),
+                                        advice.window, advice.usualWindow, 1);
+  const size_t chosen = trial.atPeaks;
+  const size_t usual = trial.atUsual;
   advice.judged = true;
   const std::string counts = " (" + std::to_string(chosen) + " good sectors against " +
                              std::to_string(usual) + " on a sample of sides)";
@@ -92,7 +81,7 @@ void judgeByReading(const std::vector<SideFlux>& sides, const std::vector<SideSu
 void judgeDensity(const std::vector<SideFlux>& sides, WindowAdvice& advice) {
   std::vector<size_t> all(sides.size());
   for (size_t i = 0; i < all.size(); ++i) all[i] = i;
-  const std::vector<size_t> judged = sample(all, kJudgedSides);
+  const std::vector<size_t> judged = spreadSample(all, kJudgedSides);
   const float dd = static_cast<float>(usualWindow(Density::kDouble));
   const float hd = static_cast<float>(usualWindow(Density::kHigh));
   bool pll = false;
@@ -114,6 +103,32 @@ void judgeDensity(const std::vector<SideFlux>& sides, WindowAdvice& advice) {
 
 }  // namespace
 
+ReadingTrial readAtBoth(const std::vector<SideFlux>& sides, const std::vector<size_t>& judged,
+                        float peaksWindow, float usualWindow, uint32_t revolutions) {
+  ReadingTrial trial;
+  trial.sides = judged.size();
+  for (size_t i : judged) {
+    const FluxTrack& flux = *sides[i].reads.front();
+    const auto held = static_cast<uint32_t>(std::min<size_t>(flux.revolutionLengths.size(), 255));
+    const uint32_t read = std::min(revolutions, held);
+    trial.revolutions = std::max(trial.revolutions, read);
+    for (uint32_t r = 1; r <= read; ++r) {
+      trial.atPeaks += goodAt(sides[i], peaksWindow, false, static_cast<uint8_t>(r));
+      trial.atUsual += goodAt(sides[i], usualWindow, false, static_cast<uint8_t>(r));
+    }
+  }
+  return trial;
+}
+
+std::vector<size_t> spreadSample(const std::vector<size_t>& candidates, size_t count) {
+  if (candidates.size() <= count) return candidates;
+  // A whole step would take up to twice `count` where the candidates are
+  // not a multiple of it.
+  std::vector<size_t> out;
+  for (size_t k = 0; k < count; ++k) out.push_back(candidates[k * candidates.size() / count]);
+  return out;
+}
+
 double sideCell(const SideFlux& side) {
   const SideSurvey survey = surveyFirstRevolution(side);
   return survey.hasPeaks() ? survey.cellSeconds() : 0.0;
@@ -124,7 +139,7 @@ WindowAdvice adviseWindow(const std::vector<SideFlux>& all) {
   std::vector<size_t> everyIndex(all.size());
   for (size_t i = 0; i < all.size(); ++i) everyIndex[i] = i;
   std::vector<SideFlux> sides;
-  for (size_t i : sample(everyIndex, kSurveyedSides)) sides.push_back(all[i]);
+  for (size_t i : spreadSample(everyIndex, kSurveyedSides)) sides.push_back(all[i]);
   std::vector<SideSurvey> surveys;
   surveys.reserve(sides.size());
   for (const SideFlux& side : sides) surveys.push_back(surveyFirstRevolution(side));
@@ -140,8 +155,7 @@ WindowAdvice adviseWindow(const std::vector<SideFlux>& all) {
   advice.reason = "window " + micro(advice.window) + " from the interval peaks (" +
                   densityName(choice.density) + ")";
   advice.reason += " of " + std::to_string(sides.size()) + " sides";
-  const bool differs = windowText(advice.window) != windowText(advice.usualWindow);
-  if (differs && choice.misreadChosen > kNoisyMisread) judgeByReading(sides, surveys, advice);
+  if (worthReadingBoth(choice)) judgeByReading(sides, surveys, advice);
   return advice;
 }
 

@@ -1,8 +1,8 @@
 // One way of reading a track side (which capture, which revolution, which
 // window), decoded by the converter's own decoder into the sectors a
 // controller would find.
-#ifndef TOOLS_FLUX2IMG_SIDE_ATTEMPT_H_
-#define TOOLS_FLUX2IMG_SIDE_ATTEMPT_H_
+#ifndef TOOLS_DECODE_SIDE_ATTEMPT_H_
+#define TOOLS_DECODE_SIDE_ATTEMPT_H_
 
 #include <cstdint>
 #include <string>
@@ -41,4 +41,4 @@ std::string describeAttempt(const Attempt& attempt, bool severalCaptures);
 
 }  // namespace brantor_tools
 
-#endif  // TOOLS_FLUX2IMG_SIDE_ATTEMPT_H_
+#endif  // TOOLS_DECODE_SIDE_ATTEMPT_H_
