@@ -22,6 +22,7 @@ namespace {
 
 using tool_tests::bytesOf;
 using tool_tests::Command;
+using tool_tests::greaseweazle;
 using tool_tests::onPath;
 using tool_tests::RunResult;
 using tool_tests::ScratchDir;
@@ -169,13 +170,6 @@ TEST(Flux2ImgThreads, TheSameResultOnOneProcessorAsOnAll) {
     return withoutNames(std::string(bytes.begin(), bytes.end()));
   };
   EXPECT_EQ(text(runs[1].map), text(runs[0].map));
-}
-
-// Greaseweazle's host tool: BRANTOR_GW names it, else gw on PATH.
-std::string greaseweazle() {
-  const char* named = std::getenv("BRANTOR_GW");
-  if (named != nullptr && *named != '\0') return named;
-  return onPath("gw");
 }
 
 // Indexes of the SIZE-byte sectors in which `image` holds what was planted.

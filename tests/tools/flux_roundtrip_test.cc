@@ -22,7 +22,7 @@ namespace brantor_tools {
 namespace {
 
 using tool_tests::Command;
-using tool_tests::onPath;
+using tool_tests::greaseweazle;
 using tool_tests::RunResult;
 using tool_tests::ScratchDir;
 
@@ -276,13 +276,6 @@ TEST(FluxRoundTrip, LongIntervalsAreSplitAndKeepTheirTime) {
     for (uint8_t t : stretchOf(fast[0].flux, rev)) fastTicks += t;
     EXPECT_NEAR(static_cast<double>(fastTicks), 2.0 * slowTicks, 3.0) << "revolution " << rev;
   }
-}
-
-// Greaseweazle's host tools, from BRANTOR_GW or PATH.
-std::string greaseweazle() {
-  const char* fromEnv = std::getenv("BRANTOR_GW");
-  if (fromEnv != nullptr && *fromEnv != '\0') return fromEnv;
-  return onPath("gw");
 }
 
 TEST(FluxRoundTrip, GreaseweazleReadsAndWritesTheSameFlux) {

@@ -85,8 +85,8 @@ void expectSameRevolutions(const FluxSource& a, const FluxSource& b) {
 class GreaseweazleFlux : public testing::Test {
  protected:
   void SetUp() override {
-    gw_ = tool_tests::onPath("gw");
-    if (gw_.empty()) GTEST_SKIP() << "Greaseweazle's gw is not on PATH";
+    gw_ = tool_tests::greaseweazle();
+    if (gw_.empty()) GTEST_SKIP() << "Greaseweazle's gw is neither on PATH nor named by BRANTOR_GW";
     const std::string vrx = dir_.path("disk.vrx");
     const RunResult made = Command(VRXSYNTH_BIN)
                                .options("--layout 2x2x9x512hd --speed -1 --wow 1 --revs 3 "

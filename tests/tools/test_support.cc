@@ -106,4 +106,10 @@ void imitateFalseSync(UdiTrack& track) {
   track = std::move(out);
 }
 
+std::string greaseweazle() {
+  const char* named = std::getenv("BRANTOR_GW");
+  if (named != nullptr && *named != '\0') return named;
+  return onPath("gw");
+}
+
 }  // namespace brantor_tools::tool_tests

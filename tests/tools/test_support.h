@@ -62,6 +62,10 @@ std::vector<uint8_t> bytesOf(const std::string& path);
 // The full path of the program `name` in PATH, or empty when there is none.
 std::string onPath(const std::string& name);
 
+// Greaseweazle's host tool: the one BRANTOR_GW names, else gw on PATH;
+// empty when there is neither.
+std::string greaseweazle();
+
 // The bytes of a track with the sync bytes flagged where they were written,
 // as a decoder that never mistakes a pattern would store them.
 UdiTrack perfectTrack(const TrackBytes& track, uint8_t cylinder, uint8_t side);
