@@ -90,6 +90,16 @@ TEST(Checksums, AgreeWithTheBitByBitRegistersOnEveryByteAndLongRuns) {
     runs.push_back({v, static_cast<uint8_t>(~v), static_cast<uint8_t>(v ^ 0xA5),
                     static_cast<uint8_t>(v * 7), v});
   }
+  // Thirteen bytes: eight at once, four, then one; every value in every
+  // place of each.
+  for (uint32_t value = 0; value < 256; ++value) {
+    const auto v = static_cast<uint8_t>(value);
+    runs.push_back({v, static_cast<uint8_t>(~v), static_cast<uint8_t>(v ^ 0xA5),
+                    static_cast<uint8_t>(v * 7), static_cast<uint8_t>(v ^ 0x5A),
+                    static_cast<uint8_t>(v * 13), static_cast<uint8_t>(~v ^ 0x33), v,
+                    static_cast<uint8_t>(v ^ 0xC3), static_cast<uint8_t>(v * 3),
+                    static_cast<uint8_t>(~v), static_cast<uint8_t>(v ^ 0x11), v});
+  }
   std::mt19937 random(18);
   for (size_t length : {size_t{1}, size_t{7}, size_t{512}, size_t{6250}}) {
     std::vector<uint8_t> run(length);

@@ -37,13 +37,19 @@ int32_t signedSteps(int32_t c) {
 // cancel. S is linear in both variants, so the steps over four bytes are
 // the XOR of those of each byte in its place:
 //   S^4(d ^ b0 ^ b1 << 8 ^ b2 << 16) ^ S(b3).
-// (S^4 of b3 << 24 would stand for S(b3) only with unsigned shifts.) Four
-// bytes at a time make the chain each byte waits on four times shorter.
+// (S^4 of b3 << 24 would stand for S(b3) only with unsigned shifts.) Eight
+// bytes go the same way: S^8 of the register and the first three bytes,
+// then S^5(b3), S^4(b4), S^3(b5) = S^4(b5 << 8), S^2(b6) = S^4(b6 << 16) and
+// S(b7). Eight bytes at a time make the chain each byte waits on eight times
+// shorter.
 template <typename Register>
 struct StepTables {
-  std::array<Register, 256> one{};                 // S of the byte as low byte
-  std::array<std::array<Register, 256>, 3> four{};  // S^4 of the byte at bits 0, 8 and 16
-  std::array<Register, 256> fourTop{};             // S^4 of the byte at bits 24-31
+  std::array<Register, 256> one{};                   // S of the byte as low byte
+  std::array<Register, 256> five{};                  // S^5 of the byte as low byte
+  std::array<std::array<Register, 256>, 3> four{};   // S^4 of the byte at bits 0, 8 and 16
+  std::array<Register, 256> fourTop{};               // S^4 of the byte at bits 24-31
+  std::array<std::array<Register, 256>, 3> eight{};  // S^8 of the byte at bits 0, 8 and 16
+  std::array<Register, 256> eightTop{};              // S^8 of the byte at bits 24-31
 };
 
 template <typename Register>
@@ -51,10 +57,14 @@ StepTables<Register> makeTables(Register (*steps)(Register)) {
   StepTables<Register> t;
   for (uint32_t v = 0; v < 256; ++v) {
     t.one[v] = steps(static_cast<Register>(v));
+    t.five[v] = static_cast<Register>(v);
+    for (int byte = 0; byte < 5; ++byte) t.five[v] = steps(t.five[v]);
     for (int place = 0; place < 4; ++place) {
       auto r = static_cast<Register>(v << (8 * place));
       for (int byte = 0; byte < 4; ++byte) r = steps(r);
       (place < 3 ? t.four[static_cast<size_t>(place)][v] : t.fourTop[v]) = r;
+      for (int byte = 0; byte < 4; ++byte) r = steps(r);
+      (place < 3 ? t.eight[static_cast<size_t>(place)][v] : t.eightTop[v]) = r;
     }
   }
   return t;
@@ -64,6 +74,13 @@ template <typename Register>
 uint32_t complementedRegister(const StepTables<Register>& t, const uint8_t* data, size_t size) {
   Register d = 0;  // the register starts at all ones
   size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const auto x = static_cast<uint32_t>(d) ^ data[i] ^ uint32_t{data[i + 1]} << 8 ^
+                   uint32_t{data[i + 2]} << 16;
+    d = t.eight[0][x & 0xFF] ^ t.eight[1][x >> 8 & 0xFF] ^ t.eight[2][x >> 16 & 0xFF] ^
+        t.eightTop[x >> 24] ^ t.five[data[i + 3]] ^ t.four[0][data[i + 4]] ^
+        t.four[1][data[i + 5]] ^ t.four[2][data[i + 6]] ^ t.one[data[i + 7]];
+  }
   for (; i + 4 <= size; i += 4) {
     const auto x = static_cast<uint32_t>(d) ^ data[i] ^ uint32_t{data[i + 1]} << 8 ^
                    uint32_t{data[i + 2]} << 16;
