@@ -69,6 +69,7 @@ void putSectorInfo(const SectorRead& s, std::vector<uint8_t>& block, size_t at) 
 std::vector<uint8_t> trackBlock(const SideRead& side, size_t count, uint32_t cylinder,
                                 uint32_t sideNumber) {
   std::vector<uint8_t> block(infoBytes(count), 0);
+  block.reserve(blockBytes(side.sectors, count));
   std::memcpy(block.data(), kTrackSignature, sizeof kTrackSignature - 1);
   block[0x10] = static_cast<uint8_t>(cylinder);
   block[0x11] = static_cast<uint8_t>(sideNumber);
@@ -102,6 +103,18 @@ bool blank(const DiskSides& disk, uint32_t cylinder) {
   return true;
 }
 
+// No less than the image of `cylinders` will take, so that it is laid out
+// in one piece of memory rather than moved each time it outgrows one.
+size_t sizeBound(const DiskSides& disk, uint32_t cylinders) {
+  size_t bound = kEdskBlockUnit;  // the disk block
+  for (uint32_t cylinder = 0; cylinder < cylinders; ++cylinder)
+    for (uint32_t side = 0; side < disk.sides; ++side) {
+      bound += 2 * kEdskBlockUnit;  // the track block's header, and its rounding up
+      for (const SectorRead& s : disk.at(cylinder, side).sectors) bound += s.data.size();
+    }
+  return bound;
+}
+
 }  // namespace
 
 bool encodeEdsk(const DiskSides& disk, std::vector<uint8_t>& out, std::ostream& report,
@@ -116,6 +129,7 @@ bool encodeEdsk(const DiskSides& disk, std::vector<uint8_t>& out, std::ostream& 
     return false;
   }
   out = diskBlock(cylinders, disk.sides);
+  out.reserve(sizeBound(disk, cylinders));
   for (uint32_t cylinder = 0; cylinder < cylinders; ++cylinder)
     for (uint32_t side = 0; side < disk.sides; ++side) {
       const SideRead& read = disk.at(cylinder, side);
