@@ -60,7 +60,7 @@ TEST(UdiChecksum, VariantsPartOnceAOneReachesBitThirtyOne) {
             udiChecksum(&one, 1, UdiChecksum::kReference));
 }
 
-// Both CRCs run through tables, four bytes at a time; these are the
+// Both CRCs run through tables, eight bytes at a time; these are the
 // registers stepped bit by bit, as the definitions read.
 uint16_t crc16BitByBit(const std::vector<uint8_t>& bytes) {
   uint16_t crc = kCrc16Preset;

@@ -10,15 +10,20 @@ namespace {
 // check it with a second, independent computation.
 //
 // Eight steps shift the register left by a byte and XOR in what its high
-// byte gives; the steps are linear, so those over four bytes are the XOR of
-// the steps of each byte in its place. Four bytes at a time make the chain
-// each byte waits on four times shorter.
+// byte gives; the steps are linear, so those over eight bytes are the XOR
+// of the steps of each byte in its place: the k-th pair of bytes enters the
+// register after 2k bytes' steps and goes through the rest. Eight bytes at
+// a time make the chain each byte waits on eight times shorter.
 struct StepTables {
-  std::array<uint16_t, 256> oneHigh{};   // 8 steps of the byte as high byte
-  std::array<uint16_t, 256> twoLow{};    // 16 steps of it as low byte
-  std::array<uint16_t, 256> twoHigh{};   // 16 steps of it as high byte
-  std::array<uint16_t, 256> fourLow{};   // 32 steps of it as low byte
-  std::array<uint16_t, 256> fourHigh{};  // 32 steps of it as high byte
+  std::array<uint16_t, 256> oneHigh{};    // 8 steps of the byte as high byte
+  std::array<uint16_t, 256> twoLow{};     // 16 steps of it as low byte
+  std::array<uint16_t, 256> twoHigh{};    // 16 steps of it as high byte
+  std::array<uint16_t, 256> fourLow{};    // 32 steps of it as low byte
+  std::array<uint16_t, 256> fourHigh{};   // 32 steps of it as high byte
+  std::array<uint16_t, 256> sixLow{};     // 48 steps of it as low byte
+  std::array<uint16_t, 256> sixHigh{};    // 48 steps of it as high byte
+  std::array<uint16_t, 256> eightLow{};   // 64 steps of it as low byte
+  std::array<uint16_t, 256> eightHigh{};  // 64 steps of it as high byte
 };
 
 uint16_t steps(uint16_t crc, int bytes) {
@@ -36,6 +41,10 @@ const StepTables& tables() {
       made.twoHigh[v] = steps(high, 2);
       made.fourLow[v] = steps(v, 4);
       made.fourHigh[v] = steps(high, 4);
+      made.sixLow[v] = steps(v, 6);
+      made.sixHigh[v] = steps(high, 6);
+      made.eightLow[v] = steps(v, 8);
+      made.eightHigh[v] = steps(high, 8);
     }
     return made;
   }();
@@ -57,6 +66,13 @@ uint16_t crc16Step(uint16_t crc, uint8_t byte) {
 uint16_t crc16(const uint8_t* data, size_t size, uint16_t crc) {
   const StepTables& t = tables();
   size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const auto x = static_cast<uint16_t>(crc ^ (data[i] << 8 | data[i + 1]));
+    crc = static_cast<uint16_t>(t.eightHigh[x >> 8] ^ t.eightLow[x & 0xFF] ^
+                                t.sixHigh[data[i + 2]] ^ t.sixLow[data[i + 3]] ^
+                                t.fourHigh[data[i + 4]] ^ t.fourLow[data[i + 5]] ^
+                                t.twoHigh[data[i + 6]] ^ t.twoLow[data[i + 7]]);
+  }
   for (; i + 4 <= size; i += 4) {
     // The first two bytes go into the register, the last two pass through
     // their own steps; the register's 32 steps shift it out whole.
