@@ -187,6 +187,11 @@ const Writer kUdi2Img = {"udi2img", ".img", [](const ScratchDir& dir, const std:
                                                            dir.path("in/disk.udi")};
                          }};
 
+const Writer kFlux2Vrx = {"flux2vrx", ".vrx", [](const ScratchDir& dir, const std::string& output) {
+                            return std::vector<std::string>{FLUX2VRX_BIN, "-o", output,
+                                                            dir.path("in/disk.scp")};
+                          }};
+
 struct Case {
   const Writer& writer;
   std::string output;  // the output's name in the scratch directory, without the extension
@@ -209,6 +214,9 @@ class InterruptedWriteCli : public testing::Test {
                                   .arg(dir_.path("in/disk.vrx"))
                                   .run();
     ASSERT_EQ(convert.status, 0) << convert.err;
+    const RunResult scp =
+        Command(VRXSYNTH_BIN).options("--layout 40x2x9x512 -o").arg(dir_.path("in/disk.scp")).run();
+    ASSERT_EQ(scp.status, 0) << scp.err;
   }
 
   // What an uninterrupted run of `writer` writes.
@@ -242,7 +250,8 @@ class InterruptedWriteCli : public testing::Test {
                                 " after " + c.moment.what + (c.oldFileThere ? "" : ", no old file");
     EXPECT_TRUE(run.sent) << context << ": the moment never came";
     if (c.hangup == Hangup::kIgnored) {
-      EXPECT_EQ(run.exitStatus, 0) << context;
+      EXPECT_EQ(run.exitStatus, 0) << context << (run.signaled ? ": ended by " : "")
+                                   << (run.signaled ? strsignal(run.signal) : "");
     } else {
       EXPECT_TRUE(run.signaled) << context << ": exited with " << run.exitStatus;
       EXPECT_EQ(run.signal, c.signal) << context;
@@ -269,7 +278,7 @@ class InterruptedWriteCli : public testing::Test {
 };
 
 TEST_F(InterruptedWriteCli, NoTemporaryFileIsLeftAndTheOldFileIsKept) {
-  for (const Writer* writer : {&kBrantor, &kUdi2Img})
+  for (const Writer* writer : {&kBrantor, &kUdi2Img, &kFlux2Vrx})
     for (const Moment& moment : kMoments)
       for (int signal : kSignals) check({*writer, "disk", true, moment, signal}, moment.left);
 }
@@ -277,7 +286,7 @@ TEST_F(InterruptedWriteCli, NoTemporaryFileIsLeftAndTheOldFileIsKept) {
 // nohup starts a program with SIGHUP ignored, so that it runs on after its
 // terminal is closed: the write is finished then.
 TEST_F(InterruptedWriteCli, AHangupIgnoredFromTheStartLetsTheWriteFinish) {
-  for (const Writer* writer : {&kBrantor, &kUdi2Img})
+  for (const Writer* writer : {&kBrantor, &kUdi2Img, &kFlux2Vrx})
     check({*writer, "disk", true, kMoments[1], SIGHUP, Hangup::kIgnored}, Left::kNewFile);
 }
 

@@ -3,9 +3,16 @@
 #include <system_error>
 #include <utility>
 
+#include "base/interrupted_write.h"
+
 namespace brantor_tools {
 
 BackgroundJob::BackgroundJob() {
+  // An interrupt is for the main thread, which knows what file is being
+  // written: taken by this one between the file's creation and its naming,
+  // it would leave the file behind. The thread starts with interrupts held
+  // and keeps them so.
+  const InterruptsHeld held;
   try {
     thread_ = std::thread([this] { serve(); });
   } catch (const std::system_error&) {
