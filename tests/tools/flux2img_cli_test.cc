@@ -27,13 +27,7 @@ using tool_tests::RunResult;
 using tool_tests::ScratchDir;
 
 void synthesize(const ScratchDir& dir, const std::string& options, const std::string& name = "disk") {
-  const RunResult r = Command(VRXSYNTH_BIN)
-                          .options(options + " --write-image")
-                          .arg(dir.path(name + ".img"))
-                          .arg("-o")
-                          .arg(dir.path(name + ".vrx"))
-                          .run();
-  ASSERT_EQ(r.status, 0) << r.err;
+  tool_tests::synthesizeDisk(dir, options, name);
 }
 
 RunResult flux2img(const std::vector<std::string>& words) {

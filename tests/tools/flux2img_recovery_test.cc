@@ -29,13 +29,7 @@ using tool_tests::ScratchDir;
 
 // DIR/disk.vrx and the sector data it holds, DIR/disk.img.
 void synthesize(const ScratchDir& dir, const std::string& options) {
-  const RunResult r = Command(VRXSYNTH_BIN)
-                          .options(options + " --write-image")
-                          .arg(dir.path("disk.img"))
-                          .arg("-o")
-                          .arg(dir.path("disk.vrx"))
-                          .run();
-  ASSERT_EQ(r.status, 0) << r.err;
+  tool_tests::synthesizeDisk(dir, options);
 }
 
 RunResult flux2img(const ScratchDir& dir, const std::string& output,

@@ -45,6 +45,16 @@ RunResult Command::run() const {
   return result;
 }
 
+void synthesizeDisk(const ScratchDir& dir, const std::string& options, const std::string& name) {
+  const RunResult r = Command(VRXSYNTH_BIN)
+                          .options(options + " --write-image")
+                          .arg(dir.path(name + ".img"))
+                          .arg("-o")
+                          .arg(dir.path(name + ".vrx"))
+                          .run();
+  ASSERT_EQ(r.status, 0) << r.err;
+}
+
 std::vector<uint8_t> bytesOf(const std::string& path) {
   std::vector<uint8_t> bytes;
   EXPECT_TRUE(readFile(path, bytes)) << path;

@@ -56,6 +56,11 @@ class Command {
 // Option text split at blanks, as Command::options splits it.
 std::vector<std::string> optionWords(const std::string& text);
 
+// Synthesizes DIR/NAME.vrx with vrxsynth `options`, and the sector data it
+// holds as DIR/NAME.img; a failure of the test when vrxsynth fails.
+void synthesizeDisk(const ScratchDir& dir, const std::string& options,
+                    const std::string& name = "disk");
+
 // The bytes of the file at `path`; a failure of the test when it cannot be read.
 std::vector<uint8_t> bytesOf(const std::string& path);
 

@@ -36,13 +36,7 @@ RunResult udi2img(const std::vector<std::string>& words) {
 // each revolution in `revolutions` to DIR/rN.udi.
 void makeDisk(const ScratchDir& dir, const std::string& synthArgs, const Layout& layout,
               std::initializer_list<int> revolutions = {1}) {
-  const RunResult synth = Command(VRXSYNTH_BIN)
-                              .options(synthArgs + " --write-image")
-                              .arg(dir.path("disk.img"))
-                              .arg("-o")
-                              .arg(dir.path("disk.vrx"))
-                              .run();
-  ASSERT_EQ(synth.status, 0) << synth.err;
+  ASSERT_NO_FATAL_FAILURE(tool_tests::synthesizeDisk(dir, synthArgs));
   for (int r : revolutions) {
     Command command(BRANTOR_BIN);
     if (layout.highDensity) command.options("-w 0.000001");

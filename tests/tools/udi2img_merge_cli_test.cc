@@ -46,13 +46,7 @@ std::vector<uint8_t> slice(const std::vector<uint8_t>& bytes, size_t at, size_t 
 // Synthesizes DIR/disk.vrx (its sectors in DIR/disk.img) and converts each
 // revolution r to DIR/rN.udi with brantor.
 void synthesize(const ScratchDir& dir, const std::string& synthArgs, std::initializer_list<int> revolutions) {
-  const RunResult synth = Command(VRXSYNTH_BIN)
-                              .options(synthArgs + " --rate 25M --jitter 30 --write-image")
-                              .arg(dir.path("disk.img"))
-                              .arg("-o")
-                              .arg(dir.path("disk.vrx"))
-                              .run();
-  ASSERT_EQ(synth.status, 0) << synth.err;
+  ASSERT_NO_FATAL_FAILURE(tool_tests::synthesizeDisk(dir, synthArgs + " --rate 25M --jitter 30"));
   for (int r : revolutions) {
     std::string name = "r";
     name += std::to_string(r) + ".udi";
