@@ -2,7 +2,8 @@
 // read, and a few are put on a VRX clock. Whatever the header and the
 // tables claim, nothing crashes, nothing is allocated past what the file
 // holds, and what is read is a time line in order: transitions and indexes
-// never going back, each revolution's words between its indexes.
+// never going back, each revolution's words between its indexes. A side
+// read straight onto a VRX clock gives what its timeline converted gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +39,28 @@ void checkRecord(const FluxTimeline& t) {
   if (total != r.flux.intervals.size()) std::abort();
 }
 
+// The straight way and the long way agree on whether the side reads, and
+// on the record, at a binary scale and at another.
+void checkStraight(const ScpFile& file, size_t side, bool read, const FluxTimeline& t) {
+  for (uint32_t rate : {kDefaultVrxRate, uint32_t{24'000'000}}) {
+    VrxSide straight;
+    if (file.readSideAsVrx(side, rate, straight) != read) std::abort();
+    if (!read) continue;
+    VrxRecord r;
+    VrxFit fit;
+    std::string why;
+    const bool converted = vrxFromTimeline(t, rate, r, fit, why);
+    if (converted != straight.converted || why != straight.why) std::abort();
+    if (!converted) continue;
+    const VrxRecord& s = straight.record;
+    if (s.flux.intervals != r.flux.intervals || s.flux.revolutionLengths != r.flux.revolutionLengths ||
+        s.flux.tailLength != r.flux.tailLength || s.track != r.track || s.side != r.side ||
+        straight.fit.splitIntervals != fit.splitIntervals ||
+        straight.fit.pushedTransitions != fit.pushedTransitions)
+      std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t sampled = 0;
     for (size_t i = 0; i < file.sides().size(); ++i) {
       FluxTimeline t;
-      if (!file.readSide(i, t)) continue;
+      const bool read = file.readSide(i, t);
+      checkStraight(file, i, read, t);
+      if (!read) continue;
       if (t.transitions.empty() || t.indexes.empty() || !ordered(t.transitions) ||
           !ordered(t.indexes) || !(t.tickHz > 0) || t.head > 1 ||
           t.transitions.size() > size / 2)

@@ -14,6 +14,7 @@
 
 #include "base/guarded_main.h"
 #include "base/interrupted_write.h"
+#include "base/reader_messages.h"
 
 namespace brantor_tools {
 
@@ -43,7 +44,7 @@ ReadOutcome readAll(int descriptor, uint64_t sizeHint, uint64_t limit, std::vect
 }
 
 bool refuse(const std::string& path, const std::string& why) {
-  std::cerr << toolPrefix() << "cannot read " << path << ": " << why << "\n";
+  readerMessages() << toolPrefix() << "cannot read " << path << ": " << why << "\n";
   return false;
 }
 
@@ -83,7 +84,7 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out, const FileKind
   // its type could be checked. Reads of a regular file ignore the flag.
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
-    std::cerr << toolPrefix() << "cannot open " << path << ": " << std::strerror(errno) << "\n";
+    readerMessages() << toolPrefix() << "cannot open " << path << ": " << std::strerror(errno) << "\n";
     return false;
   }
   const bool ok = readOpenFile(descriptor, path, out, kind);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/guarded_main.h"
+#include "base/reader_messages.h"
 
 namespace brantor_tools {
 
@@ -43,7 +44,7 @@ bool BoundedFile::open(const std::string& path, const FileKind& kind) {
   // its type could be checked.
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) {
-    std::cerr << toolPrefix() << "cannot open " << path << ": " << std::strerror(errno) << "\n";
+    readerMessages() << toolPrefix() << "cannot open " << path << ": " << std::strerror(errno) << "\n";
     return false;
   }
   struct stat status {};
@@ -58,7 +59,7 @@ bool BoundedFile::open(const std::string& path, const FileKind& kind) {
     refusal = std::to_string(status.st_size) + " bytes is more than any " + kind.name +
               " holds (at most " + std::to_string(kind.maxBytes) + " bytes)";
   if (!refusal.empty()) {
-    std::cerr << toolPrefix() << "cannot read " << path << ": " << refusal << "\n";
+    readerMessages() << toolPrefix() << "cannot read " << path << ": " << refusal << "\n";
     ::close(descriptor);
     return false;
   }
@@ -87,11 +88,11 @@ bool BoundedFile::read(uint64_t offset, uint64_t count, std::vector<uint8_t>& ou
                               static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      std::cerr << toolPrefix() << "cannot read " << name_ << ": " << std::strerror(errno) << "\n";
+      readerMessages() << toolPrefix() << "cannot read " << name_ << ": " << std::strerror(errno) << "\n";
       return false;
     }
     if (n == 0) {
-      std::cerr << toolPrefix() << "cannot read " << name_ << ": it grew shorter while read\n";
+      readerMessages() << toolPrefix() << "cannot read " << name_ << ": it grew shorter while read\n";
       return false;
     }
     done += static_cast<uint64_t>(n);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/guarded_main.h"
+#include "base/reader_messages.h"
 #include "flux/kryoflux_set.h"
 #include "flux/scp_file.h"
 
@@ -30,18 +31,30 @@ bool beginsScp(const std::string& path) {
 
 }  // namespace
 
-bool checkTimelineSpan(const FluxTimeline& timeline, const std::string& where) {
-  if (!(timeline.tickHz > 0)) {
-    std::cerr << toolPrefix() << where << ": no clock to count the flux by\n";
+bool checkTimelineSpan(uint64_t lastTick, long double tickHz, const std::string& where) {
+  if (!(tickHz > 0)) {
+    readerMessages() << toolPrefix() << where << ": no clock to count the flux by\n";
     return false;
   }
+  const long double seconds = lastTick / tickHz;
+  if (seconds <= kLongestSideSeconds) return true;
+  readerMessages() << toolPrefix() << where << ": the flux spans " << static_cast<double>(seconds)
+                   << " s, longer than any capture of a track side\n";
+  return false;
+}
+
+bool checkTimelineSpan(const FluxTimeline& timeline, const std::string& where) {
   uint64_t last = timeline.transitions.empty() ? 0 : timeline.transitions.back();
   if (!timeline.indexes.empty()) last = std::max(last, timeline.indexes.back());
-  const long double seconds = last / timeline.tickHz;
-  if (seconds <= kLongestSideSeconds) return true;
-  std::cerr << toolPrefix() << where << ": the flux spans " << static_cast<double>(seconds)
-            << " s, longer than any capture of a track side\n";
-  return false;
+  return checkTimelineSpan(last, timeline.tickHz, where);
+}
+
+bool FluxSource::readSideAsVrx(size_t index, uint32_t sampleRate, VrxSide& out) const {
+  out.converted = false;
+  out.why.clear();
+  if (!readSide(index, out.timeline)) return false;
+  out.converted = vrxFromTimeline(out.timeline, sampleRate, out.record, out.fit, out.why);
+  return true;
 }
 
 FluxInputKind classifyFluxInputs(const std::vector<std::string>& paths) {
@@ -69,7 +82,7 @@ std::unique_ptr<FluxSource> openFluxSource(const std::vector<std::string>& paths
     case FluxInputKind::kOther:
       break;
   }
-  std::cerr << toolPrefix() << paths.front() << ": neither an SCP file nor KryoFlux stream files\n";
+  readerMessages() << toolPrefix() << paths.front() << ": neither an SCP file nor KryoFlux stream files\n";
   return nullptr;
 }
 

@@ -9,13 +9,26 @@
 #include <string>
 #include <vector>
 
+#include "capture/vrx_file.h"
 #include "flux/flux_timeline.h"
+#include "flux/vrx_from_timeline.h"
 
 namespace brantor_tools {
 
 struct FluxSide {
   uint32_t cylinder = 0;  // as the file numbers it
   uint32_t head = 0;      // 0 or 1
+};
+
+// A side read and put on a VRX clock, with the buffers to do it again: a
+// caller converting side after side keeps one, so that no side has to
+// fill fresh memory.
+struct VrxSide {
+  VrxRecord record;
+  VrxFit fit;
+  bool converted = false;
+  std::string why;        // when it could not be converted
+  FluxTimeline timeline;  // the side as read, where the reader needs one
 };
 
 class FluxSource {
@@ -27,7 +40,16 @@ class FluxSource {
   // Reads side `index` of sides() into `out`. Prints "<file>: ..." and
   // returns false when the side cannot be read; the caller leaves it out
   // and may go on with the others. REQUIRES: index < sides().size().
+  // Safe to call on several threads at once; its messages go to each
+  // thread's readerMessages().
   virtual bool readSide(size_t index, FluxTimeline& out) const = 0;
+  // Reads side `index` as readSide does and puts it on a VRX clock of
+  // `sampleRate` Hz as vrxFromTimeline does: the same record, fit and
+  // messages, and the same `why` when it cannot be converted. Returns false
+  // (printed) where readSide would; `out.converted` says whether the record
+  // was made. A reader may do it without holding the whole side's timeline.
+  // Safe to call on several threads at once, as readSide is.
+  virtual bool readSideAsVrx(size_t index, uint32_t sampleRate, VrxSide& out) const;
   // What the input is called in messages and reports.
   virtual const std::string& name() const = 0;
 };
@@ -41,6 +63,8 @@ constexpr long double kLongestSideSeconds = 60.0L;
 // index of `timeline` lies past kLongestSideSeconds, or its clock is not
 // positive.
 bool checkTimelineSpan(const FluxTimeline& timeline, const std::string& where);
+// The same for a side whose last transition or index lies at `lastTick`.
+bool checkTimelineSpan(uint64_t lastTick, long double tickHz, const std::string& where);
 
 enum class FluxInputKind {
   kOther,     // neither: a VRX capture, or no capture at all

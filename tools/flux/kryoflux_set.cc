@@ -8,6 +8,7 @@
 
 #include "base/file_io.h"
 #include "base/guarded_main.h"
+#include "base/reader_messages.h"
 #include "flux/kryoflux_stream.h"
 
 namespace brantor_tools {
@@ -31,7 +32,7 @@ bool addFile(const std::string& path, const FluxSide& side,
              std::map<SideSlot, std::string>& files) {
   const auto [it, added] = files.emplace(SideSlot{side.cylinder, side.head}, path);
   if (!added)
-    std::cerr << toolPrefix() << path << " and " << it->second << " both hold cylinder " << side.cylinder
+    readerMessages() << toolPrefix() << path << " and " << it->second << " both hold cylinder " << side.cylinder
               << " side " << side.head << "; give the files of one set only\n";
   return added;
 }
@@ -46,11 +47,11 @@ bool addDirectory(const std::string& path, std::map<SideSlot, std::string>& file
     if (parseKryoFluxName(name, side)) found.push_back(entries->path().string());
   }
   if (error) {
-    std::cerr << toolPrefix() << "cannot list " << path << ": " << error.message() << "\n";
+    readerMessages() << toolPrefix() << "cannot list " << path << ": " << error.message() << "\n";
     return false;
   }
   if (found.empty()) {
-    std::cerr << toolPrefix() << "cannot read " << path
+    readerMessages() << toolPrefix() << "cannot read " << path
               << ": it is a directory, not a capture: it holds no KryoFlux stream files "
                  "(named <prefix>NN.S.raw)\n";
     return false;
@@ -88,7 +89,7 @@ bool KryoFluxSet::open(const std::vector<std::string>& paths) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (error) {
-      std::cerr << toolPrefix() << "cannot open " << path << ": " << error.message() << "\n";
+      readerMessages() << toolPrefix() << "cannot open " << path << ": " << error.message() << "\n";
       return false;
     }
     if (std::filesystem::is_directory(status)) {
@@ -97,13 +98,13 @@ bool KryoFluxSet::open(const std::vector<std::string>& paths) {
     }
     FluxSide side;
     if (!parseKryoFluxName(std::filesystem::path(path).filename().string(), side)) {
-      std::cerr << toolPrefix() << path << ": not named <prefix>NN.S.raw, so its track side is unknown\n";
+      readerMessages() << toolPrefix() << path << ": not named <prefix>NN.S.raw, so its track side is unknown\n";
       return false;
     }
     if (!addFile(path, side, files)) return false;
   }
   if (files.empty()) {
-    std::cerr << toolPrefix() << "no KryoFlux stream file given\n";
+    readerMessages() << toolPrefix() << "no KryoFlux stream file given\n";
     return false;
   }
   for (const auto& [slot, path] : files) {
@@ -116,11 +117,13 @@ bool KryoFluxSet::open(const std::vector<std::string>& paths) {
 bool KryoFluxSet::readSide(size_t index, FluxTimeline& out) const {
   // The file's bytes and the timeline are read into the buffers of the side
   // before: fresh ones for each side would have the kernel supply, and
-  // clear, every page of them again.
-  if (!readFile(paths_.at(index), bytes_, kKryoFluxStreamFile)) return false;
+  // clear, every page of them again. One buffer a thread, so that sides
+  // may be read on several at once.
+  thread_local std::vector<uint8_t> bytes;
+  if (!readFile(paths_.at(index), bytes, kKryoFluxStreamFile)) return false;
   out.cylinder = sides_[index].cylinder;
   out.head = sides_[index].head;
-  return decodeKryoFluxStream(bytes_, paths_[index], out);
+  return decodeKryoFluxStream(bytes, paths_[index], out);
 }
 
 }  // namespace brantor_tools

@@ -39,7 +39,6 @@ class KryoFluxSet : public FluxSource {
   std::string name_;
   std::vector<FluxSide> sides_;
   std::vector<std::string> paths_;
-  mutable std::vector<uint8_t> bytes_;  // the last side's file, its buffer kept
 };
 
 }  // namespace brantor_tools

@@ -8,6 +8,7 @@
 
 #include "base/byte_order.h"
 #include "base/guarded_main.h"
+#include "base/reader_messages.h"
 #include "flux/flux_source.h"
 
 namespace brantor_tools {
@@ -95,7 +96,7 @@ class Reader {
 
  private:
   bool fail(const std::string& what) const {
-    std::cerr << toolPrefix() << name_ << ": " << what << "\n";
+    readerMessages() << toolPrefix() << name_ << ": " << what << "\n";
     return false;
   }
   bool outOfBand(const Block& b, uint64_t position, bool& ended, StreamFacts& facts) const;

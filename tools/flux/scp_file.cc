@@ -6,6 +6,8 @@
 
 #include "base/byte_order.h"
 #include "base/guarded_main.h"
+#include "base/reader_messages.h"
+#include "flux/wide_flux_runs.h"
 
 namespace brantor_tools {
 namespace {
@@ -25,7 +27,8 @@ constexpr long double kBaseHz = 40e6L;
 // 10 ticks, quicker than any drive's read channel, fills 800k words, and 20
 // such revolutions 16M. A track side that claims more is not a capture.
 constexpr uint64_t kMaxTrackWords = uint64_t{16} << 20;
-constexpr uint64_t kChecksumChunk = uint64_t{1} << 20;
+// Small enough to stay in the nearest caches from read to sum.
+constexpr uint64_t kChecksumChunk = uint64_t{128} << 10;
 
 std::string entryText(uint32_t entry) {
   return "track entry " + std::to_string(entry);
@@ -38,20 +41,14 @@ bool holdsZeroWord(uint64_t block) {
   return ((block - kLow) & ~block & kHigh) != 0;
 }
 
-// Puts the times of `data`'s words from `out` on and returns the end.
-// A word of 0 carries 65536 ticks on to the next word, a carry that runs on
-// across revolutions as the words lie one after another. Every word's time
-// is stored and the pointer moves past transitions only, so that a carry's
-// is written over: no branch on what is, to a drive, noise. A carry is rare
-// on any real track, so runs of eight words without one go the short way:
-// every word a transition, the pointer moved once for all eight.
-uint64_t* appendTransitions(const std::vector<uint8_t>& data, uint64_t& time, uint64_t* out) {
+// Words [from, to) of `words` as appendTransitions puts them, eight at a
+// time where no carry is among them. Returns `to`.
+size_t appendSomeTransitions(const uint8_t* words, size_t from, size_t to, uint64_t& time,
+                             uint64_t*& out) {
   constexpr size_t kRun = 8;
-  const uint8_t* const words = data.data();
-  const size_t count = data.size() / 2;
   uint64_t t = time;
-  size_t i = 0;
-  for (; i + kRun <= count; i += kRun) {
+  size_t i = from;
+  for (; i + kRun <= to; i += kRun) {
     const uint8_t* const run = words + 2 * i;
     uint64_t first = 0, second = 0;
     std::memcpy(&first, run, 8);
@@ -71,11 +68,39 @@ uint64_t* appendTransitions(const std::vector<uint8_t>& data, uint64_t& time, ui
     }
     out += kRun;
   }
-  for (; i < count; ++i) {
+  for (; i < to; ++i) {
     const uint64_t word = uint64_t{words[2 * i]} << 8 | words[2 * i + 1];
     t += word + (uint64_t{word == 0} << 16);
     *out = t;
     out += word != 0;
+  }
+  time = t;
+  return to;
+}
+
+// Puts the times of `data`'s words from `out` on and returns the end.
+// A word of 0 carries 65536 ticks on to the next word, a carry that runs on
+// across revolutions as the words lie one after another. Every word's time
+// is stored and the pointer moves past transitions only, so that a carry's
+// is written over: no branch on what is, to a drive, noise. A carry is rare
+// on any real track, so runs without one go the short way: every word a
+// transition, the pointer moved once for the whole run.
+uint64_t* appendTransitions(const uint8_t* words, size_t count, uint64_t& time, uint64_t* out) {
+  uint64_t t = time;
+  size_t i = 0;
+  const bool wide = canRunWideFlux();
+  while (i < count) {
+    // The wide loop stops at a block of sixteen with a carry in it; that
+    // block goes the short or the long way below, then the wide loop
+    // takes over again.
+    size_t end = count;
+    if (wide) {
+      const size_t done = scpTimesWide(words + 2 * i, count - i, t, out);
+      i += done;
+      out += done;
+      end = std::min(count, i + 16);
+    }
+    i = appendSomeTransitions(words, i, end, t, out);
   }
   time = t;
   return out;
@@ -98,7 +123,7 @@ bool ScpFile::readHeader() {
   std::vector<uint8_t> h;
   if (file_.size() < kHeaderBytes || !file_.read(0, kHeaderBytes, h) ||
       std::memcmp(h.data(), "SCP", 3) != 0) {
-    std::cerr << toolPrefix() << n << ": not an SCP file (no \"SCP\" header)\n";
+    readerMessages() << toolPrefix() << n << ": not an SCP file (no \"SCP\" header)\n";
     return false;
   }
   revolutions_ = h[5];
@@ -106,21 +131,21 @@ bool ScpFile::readHeader() {
   heads_ = h[10];
   resolution_ = h[11];
   if (flags & kFlagExtended) {
-    std::cerr << toolPrefix() << n << ": extended-mode SCP (flag bit 6), made for media other than floppy "
+    readerMessages() << toolPrefix() << n << ": extended-mode SCP (flag bit 6), made for media other than floppy "
                  "disks; not read\n";
     return false;
   }
   if (cellWidth != 0 && cellWidth != 16) {
-    std::cerr << toolPrefix() << n << ": flux words of " << unsigned{cellWidth}
+    readerMessages() << toolPrefix() << n << ": flux words of " << unsigned{cellWidth}
               << " bits; only 16-bit words are read\n";
     return false;
   }
   if (heads_ > 2) {
-    std::cerr << toolPrefix() << n << ": heads field " << unsigned{heads_} << "; 0, 1 or 2 expected\n";
+    readerMessages() << toolPrefix() << n << ": heads field " << unsigned{heads_} << "; 0, 1 or 2 expected\n";
     return false;
   }
   if (revolutions_ == 0) {
-    std::cerr << toolPrefix() << n << ": the header claims no revolutions\n";
+    readerMessages() << toolPrefix() << n << ": the header claims no revolutions\n";
     return false;
   }
   // A file that did not wait for the index has no index before its first
@@ -139,7 +164,7 @@ bool ScpFile::checkChecksum(uint32_t stated) {
   }
   checksumMatches_ = sum == stated;
   if (!checksumMatches_)
-    std::cerr << toolPrefix() << file_.name() << ": warning: checksum " << sum << " where the header says "
+    readerMessages() << toolPrefix() << file_.name() << ": warning: checksum " << sum << " where the header says "
               << stated << "; reading on\n";
   return true;
 }
@@ -155,14 +180,14 @@ bool ScpFile::listTracks() {
   offsets_.clear();
   for (uint32_t e = 0; e < tableEntries_; ++e) {
     if (4u * e + 4 > table.size()) {
-      std::cerr << toolPrefix() << n << ": cut short in its track table\n";
+      readerMessages() << toolPrefix() << n << ": cut short in its track table\n";
       return false;
     }
     const uint32_t offset = readLe32(&table[4u * e]);
     if (offset != 0 && offset < kTableEnd) {
       const uint64_t entries = offset < kHeaderBytes ? 0 : (offset - kHeaderBytes) / 4;
       if (entries <= e) {
-        std::cerr << toolPrefix() << n << ": " << entryText(e) << " points at " << offset
+        readerMessages() << toolPrefix() << n << ": " << entryText(e) << " points at " << offset
                   << ", inside the file's header\n";
         return false;
       }
@@ -224,82 +249,200 @@ void ScpFile::mapSides() {
   }
 }
 
-bool ScpFile::readSide(size_t index, FluxTimeline& out) const {
+// Everything readSide and readSideAsVrx check before the flux itself:
+// the track's header and where each revolution's words lie. Sets `where`
+// for later messages and `words` to the words of all revolutions.
+bool ScpFile::prepareSide(size_t index, std::string& where, std::vector<Revolution>& revolutions,
+                          uint64_t& words) const {
   const uint32_t entry = entryOfSide_.at(index);
-  const std::string where = file_.name() + ": " + entryText(entry) + " (cylinder " +
-                            std::to_string(sides_[index].cylinder) + " side " +
-                            std::to_string(sides_[index].head) + "): ";
-  std::vector<Revolution> revolutions;
+  where = file_.name() + ": " + entryText(entry) + " (cylinder " +
+          std::to_string(sides_[index].cylinder) + " side " + std::to_string(sides_[index].head) +
+          "): ";
   uint8_t number = 0;
   const std::string fault = readRevolutions(entry, revolutions, number);
   if (!fault.empty()) {
-    std::cerr << toolPrefix() << where << fault << "\n";
+    readerMessages() << toolPrefix() << where << fault << "\n";
     return false;
   }
   if (number != entry % 256)
-    std::cerr << toolPrefix() << where << "warning: its header says track " << unsigned{number}
-              << "; read as entry " << entry << "\n";
-  // The transitions keep their buffer, written over by readFlux: a caller
-  // reading side after side into one timeline then fills no fresh memory.
-  out.cylinder = sides_[index].cylinder;
-  out.head = sides_[index].head;
-  out.tickHz = tickHz_;
-  out.indexes.clear();
-  std::vector<size_t> starts;  // the first transition of each revolution
-  if (!readFlux(entry, revolutions, where, out.transitions, starts)) return false;
-  if (out.transitions.empty()) {
-    std::cerr << toolPrefix() << where << "no flux transition in any revolution\n";
-    return false;
-  }
-  placeIndexes(revolutions, starts, out);
-  return checkTimelineSpan(out, where.substr(0, where.size() - 2));
-}
-
-bool ScpFile::readFlux(uint32_t entry, const std::vector<Revolution>& revolutions,
-                       const std::string& where, std::vector<uint64_t>& transitions,
-                       std::vector<size_t>& starts) const {
+    readerMessages() << toolPrefix() << where << "warning: its header says track "
+                     << unsigned{number} << "; read as entry " << entry << "\n";
   const uint64_t track = offsets_[entry];
   const uint64_t headerEnd = kTrackHeaderBytes + kRevolutionBytes * revolutions_;
-  uint64_t words = 0;
+  words = 0;
   for (size_t r = 0; r < revolutions.size(); ++r) {
     const Revolution& rev = revolutions[r];
     const uint64_t at = track + rev.dataOffset, bytes = 2 * uint64_t{rev.words};
     const std::string which = "revolution " + std::to_string(r + 1) + "'s flux";
     if (rev.dataOffset < headerEnd && rev.words > 0) {
-      std::cerr << toolPrefix() << where << which << " starts inside the track's header\n";
+      readerMessages() << toolPrefix() << where << which << " starts inside the track's header\n";
       return false;
     }
     if (at > file_.size() || bytes > file_.size() - at) {
-      std::cerr << toolPrefix() << where << which << " (" << rev.words << " words at " << at
-                << ") runs past the end of the file\n";
+      readerMessages() << toolPrefix() << where << which << " (" << rev.words << " words at " << at
+                       << ") runs past the end of the file\n";
       return false;
     }
     words += rev.words;
   }
   if (words > kMaxTrackWords) {
-    std::cerr << toolPrefix() << where << words << " flux words, more than the " << kMaxTrackWords
-              << " a track side holds\n";
+    readerMessages() << toolPrefix() << where << words << " flux words, more than the "
+                     << kMaxTrackWords << " a track side holds\n";
     return false;
   }
-  // Every word is at most one transition. Resized from the last side's
-  // count, only what it lacks is cleared. Room for an eighth more, when it
-  // must grow, lets the next side, as a rule a little longer or shorter,
-  // fit where this one is: growing moves it all to fresh memory, whose
-  // every page the kernel must then supply.
+  return true;
+}
+
+// Reads and decodes the revolutions' words in pieces of at most kPiece,
+// handing each piece's transitions to `sink`: `sink.room(n)` gives where n
+// words' times may go, `sink.took(times, count)` takes the transitions among
+// them, `sink.endRevolution()` closes a revolution. Notes around each
+// revolution's start, and after the last, the transitions either side for
+// placeIndexes. Returns false (printed) when the file cannot be read.
+template <typename Sink>
+bool ScpFile::decodeFlux(size_t index, const std::vector<Revolution>& revolutions, Sink& sink,
+                         std::vector<IndexRoom>& rooms, uint64_t& transitions) const {
+  // One buffer a thread, kept from side to side: sides may be read on
+  // several threads at once, and fresh memory costs the kernel's pages.
+  thread_local std::vector<uint8_t> words;
+  const uint64_t track = offsets_[entryOfSide_[index]];
+  rooms.clear();
+  transitions = 0;
+  uint64_t time = 0;
+  IndexRoom open;  // the room of the revolution start(s) still waiting for a transition
+  size_t waiting = 0;
+  for (const Revolution& rev : revolutions) {
+    rooms.push_back(open);
+    if (!file_.read(track + rev.dataOffset, 2 * uint64_t{rev.words}, words)) return false;
+    for (size_t from = 0; from < rev.words; from += kPiece) {
+      const size_t count = std::min<size_t>(kPiece, rev.words - from);
+      uint64_t* const room = sink.room(count);
+      const uint64_t* const end = appendTransitions(words.data() + 2 * from, count, time, room);
+      const size_t taken = static_cast<size_t>(end - room);
+      if (taken > 0) {
+        for (; waiting < rooms.size(); ++waiting) {
+          rooms[waiting].after = room[0];
+          rooms[waiting].hasAfter = true;
+        }
+        open = {end[-1], true, 0, false};
+        transitions += taken;
+      }
+      sink.took(room, taken);
+    }
+    sink.endRevolution();
+  }
+  rooms.push_back(open);
+  return true;
+}
+
+namespace {
+
+// Times straight into a timeline whose transitions were sized for every
+// word.
+class TimelineSink {
+ public:
+  explicit TimelineSink(std::vector<uint64_t>& transitions) : transitions_(transitions) {}
+  uint64_t* room(size_t) { return transitions_.data() + used_; }
+  void took(const uint64_t*, size_t count) { used_ += count; }
+  void endRevolution() {}
+  size_t used() const { return used_; }
+
+ private:
+  std::vector<uint64_t>& transitions_;
+  size_t used_ = 0;
+};
+
+// Times a piece at a time onto a VRX clock, revolution by revolution.
+class VrxSink {
+ public:
+  VrxSink(VrxIntervalWriter& writer, std::vector<uint32_t>& revolutionLengths)
+      : writer_(writer), lengths_(revolutionLengths) {}
+  uint64_t* room(size_t) { return piece_; }
+  void took(const uint64_t* times, size_t count) { length_ += writer_.write(times, count); }
+  void endRevolution() {
+    lengths_.push_back(length_);
+    length_ = 0;
+  }
+
+ private:
+  VrxIntervalWriter& writer_;
+  std::vector<uint32_t>& lengths_;
+  uint32_t length_ = 0;
+  uint64_t piece_[ScpFile::kPiece];
+};
+
+}  // namespace
+
+bool ScpFile::readSide(size_t index, FluxTimeline& out) const {
+  std::string where;
+  std::vector<Revolution> revolutions;
+  uint64_t words = 0;
+  if (!prepareSide(index, where, revolutions, words)) return false;
+  out.cylinder = sides_[index].cylinder;
+  out.head = sides_[index].head;
+  out.tickHz = tickHz_;
+  out.indexes.clear();
+  // Every word is at most one transition. The transitions keep their
+  // buffer: resized from the last side's count, only what it lacks is
+  // cleared. Room for an eighth more, when it must grow, lets the next
+  // side, as a rule a little longer or shorter, fit where this one is:
+  // growing moves it all to fresh memory, whose every page the kernel must
+  // then supply.
+  std::vector<uint64_t>& transitions = out.transitions;
   if (transitions.capacity() < words) transitions.reserve(words + words / 8);
   transitions.resize(words);
-  uint64_t* const first = transitions.data();
-  uint64_t* next = first;
-  uint64_t time = 0;
-  for (const Revolution& rev : revolutions) {
-    starts.push_back(static_cast<size_t>(next - first));
-    if (!file_.read(track + rev.dataOffset, 2 * uint64_t{rev.words}, words_)) {
-      transitions.clear();
-      return false;
-    }
-    next = appendTransitions(words_, time, next);
+  TimelineSink sink(transitions);
+  std::vector<IndexRoom> rooms;
+  uint64_t count = 0;
+  const bool read = decodeFlux(index, revolutions, sink, rooms, count);
+  transitions.resize(read ? sink.used() : 0);
+  if (!read) return false;
+  if (transitions.empty()) {
+    readerMessages() << toolPrefix() << where << "no flux transition in any revolution\n";
+    return false;
   }
-  transitions.resize(static_cast<size_t>(next - first));
+  placeIndexes(revolutions, rooms, out.indexes);
+  return checkTimelineSpan(out, where.substr(0, where.size() - 2));
+}
+
+// A file that waited for the index before its first revolution has its
+// first index at time 0 and every later one between two revolutions'
+// words, so a record cuts it exactly where its revolutions meet: its
+// transitions can go onto the VRX clock as they are decoded, a piece at a
+// time, with no timeline of the whole side in memory.
+bool ScpFile::readSideAsVrx(size_t index, uint32_t sampleRate, VrxSide& out) const {
+  if (!indexCued_) return FluxSource::readSideAsVrx(index, sampleRate, out);
+  out.converted = false;
+  out.why.clear();
+  std::string where;
+  std::vector<Revolution> revolutions;
+  uint64_t words = 0;
+  if (!prepareSide(index, where, revolutions, words)) return false;
+  std::vector<uint8_t> bytes = std::move(out.record.flux.intervals);
+  if (bytes.capacity() < words) bytes.reserve(words + words / 8);
+  VrxRecord& record = out.record;
+  record = VrxRecord{};
+  out.fit = VrxFit{};
+  record.sampleRate = sampleRate;
+  record.track = static_cast<uint8_t>(sides_[index].cylinder);
+  record.side = static_cast<uint8_t>(sides_[index].head);
+  VrxIntervalWriter writer(sampleRate, tickHz_, 0, bytes, out.fit);
+  VrxSink sink(writer, record.flux.revolutionLengths);
+  std::vector<IndexRoom> rooms;
+  uint64_t count = 0;
+  const bool read = decodeFlux(index, revolutions, sink, rooms, count);
+  writer.finish();
+  record.flux.intervals = std::move(bytes);
+  if (!read) return false;
+  if (count == 0) {
+    readerMessages() << toolPrefix() << where << "no flux transition in any revolution\n";
+    return false;
+  }
+  std::vector<uint64_t> indexes;
+  placeIndexes(revolutions, rooms, indexes);
+  const uint64_t lastTick = std::max(rooms.back().before, indexes.back());
+  if (!checkTimelineSpan(lastTick, tickHz_, where.substr(0, where.size() - 2))) return false;
+  out.converted = true;
   return true;
 }
 
@@ -308,18 +451,18 @@ bool ScpFile::readFlux(uint32_t entry, const std::vector<Revolution>& revolution
 // last transition before it, and no later than the first after it (an index
 // at the time of a transition comes before it).
 void ScpFile::placeIndexes(const std::vector<Revolution>& revolutions,
-                           const std::vector<size_t>& starts, FluxTimeline& out) const {
-  const std::vector<uint64_t>& t = out.transitions;
+                           const std::vector<IndexRoom>& rooms,
+                           std::vector<uint64_t>& indexes) const {
   const uint64_t divisor = resolution_ + 1u;
   uint64_t declared = 0;  // 25 ns units since the first index
   uint64_t previous = 0;
   for (size_t r = 0; r <= revolutions.size(); ++r) {
-    const size_t next = r < starts.size() ? starts[r] : t.size();
-    const uint64_t low = std::max(previous, next > 0 ? t[next - 1] + 1 : 0);
-    const uint64_t high = next < t.size() ? t[next] : UINT64_MAX;
+    const IndexRoom& room = rooms[r];
+    const uint64_t low = std::max(previous, room.hasBefore ? room.before + 1 : 0);
+    const uint64_t high = room.hasAfter ? room.after : UINT64_MAX;
     const uint64_t wanted = (declared + divisor / 2) / divisor;
     const uint64_t at = std::clamp(wanted, low, high);
-    if (r > 0 || indexCued_) out.indexes.push_back(at);
+    if (r > 0 || indexCued_) indexes.push_back(at);
     previous = at;
     // An index time that disagrees with the flux moves only its own index:
     // the next counts on from where this one went.

@@ -41,7 +41,12 @@ class ScpFile : public FluxSource {
   // starts inside the header, claims more words than a track side holds,
   // or holds no transition.
   bool readSide(size_t index, FluxTimeline& out) const override;
+  bool readSideAsVrx(size_t index, uint32_t sampleRate, VrxSide& out) const override;
   const std::string& name() const override { return file_.name(); }
+
+  // Words decoded at a time: their times stay in the processor's nearest
+  // cache on their way to a record.
+  static constexpr size_t kPiece = 2048;
 
   // What the header says, for reports.
   uint8_t revolutions() const { return revolutions_; }
@@ -61,11 +66,21 @@ class ScpFile : public FluxSource {
   std::string readRevolutions(uint32_t entry, std::vector<Revolution>& out,
                               uint8_t& number) const;
   void mapSides();
-  bool readFlux(uint32_t entry, const std::vector<Revolution>& revolutions,
-                const std::string& where, std::vector<uint64_t>& transitions,
-                std::vector<size_t>& starts) const;
-  void placeIndexes(const std::vector<Revolution>& revolutions,
-                    const std::vector<size_t>& starts, FluxTimeline& out) const;
+  // Where an index may go: after the last transition before the start of
+  // a revolution (if any), no later than the first after it (if any).
+  struct IndexRoom {
+    uint64_t before = 0;
+    bool hasBefore = false;
+    uint64_t after = 0;
+    bool hasAfter = false;
+  };
+  bool prepareSide(size_t index, std::string& where, std::vector<Revolution>& revolutions,
+                   uint64_t& words) const;
+  template <typename Sink>
+  bool decodeFlux(size_t index, const std::vector<Revolution>& revolutions, Sink& sink,
+                  std::vector<IndexRoom>& rooms, uint64_t& transitions) const;
+  void placeIndexes(const std::vector<Revolution>& revolutions, const std::vector<IndexRoom>& rooms,
+                    std::vector<uint64_t>& indexes) const;
 
   BoundedFile file_;
   uint8_t revolutions_ = 0;
@@ -78,9 +93,6 @@ class ScpFile : public FluxSource {
   std::vector<uint32_t> offsets_;  // the track table, as far as it reaches
   std::vector<FluxSide> sides_;
   std::vector<uint32_t> entryOfSide_;  // table entry of each of sides_
-  // A revolution's words as read, kept from side to side so that its
-  // buffer is neither allocated nor cleared again for each.
-  mutable std::vector<uint8_t> words_;
 };
 
 }  // namespace brantor_tools

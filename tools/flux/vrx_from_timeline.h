@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "capture/vrx_file.h"
+#include "flux/clock_scale.h"
 #include "flux/flux_timeline.h"
 
 namespace brantor_tools {
@@ -29,6 +31,36 @@ struct VrxFit {
   uint64_t pushedTransitions = 0;
   // Whole revolutions past the 255 a record can count, left out.
   uint32_t revolutionsLeftOut = 0;
+};
+
+// Puts transitions on a VRX clock as bytes appended to `out`, handed over
+// in order, a piece at a time if the reader likes: a reader that never
+// holds a side's whole timeline builds its record with this, as
+// vrxFromTimeline does. Tick 0 is `origin`, the first index pulse; every
+// transition must lie at or after it.
+class VrxIntervalWriter {
+ public:
+  // `out` keeps its buffer: what it holds is written over.
+  VrxIntervalWriter(uint32_t sampleRate, long double tickHz, uint64_t origin,
+                    std::vector<uint8_t>& out, VrxFit& fit);
+
+  // The bytes of `count` transitions after the last ones written. Returns
+  // how many it wrote: one for each, and more where an interval is split.
+  uint32_t write(const uint64_t* times, size_t count);
+  // Cuts the buffer to the bytes written.
+  void finish() { out_.resize(used_); }
+
+ private:
+  size_t writeRuns(const uint64_t* times, size_t from, size_t to);
+  void writeEach(const uint64_t* times, size_t from, size_t to, size_t end);
+
+  ClockScale scale_;
+  const bool wide_;
+  uint64_t origin_;
+  std::vector<uint8_t>& out_;
+  VrxFit& fit_;
+  uint64_t last_ = 0;  // the VRX time of the last transition written; the origin is 0
+  size_t used_ = 0;
 };
 
 // A record of the side at `sampleRate` Hz. Tick 0 is the first index

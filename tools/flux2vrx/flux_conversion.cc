@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/reader_messages.h"
 #include "capture/vrx_file.h"
 #include "flux/flux_source.h"
 #include "flux/kryoflux_set.h"
@@ -51,21 +52,7 @@ bool writeRecord(const VrxRecord& record, ReplacingFile& out) {
          out.write(record.flux.intervals.data(), record.flux.intervals.size());
 }
 
-// What is written to std::cerr while one lives goes to `into` instead;
-// given back even when reading throws, so that main's message about it
-// still reaches the terminal.
-class HeldBack {
- public:
-  explicit HeldBack(std::ostream& into) : errors_(std::cerr.rdbuf(into.rdbuf())) {}
-  ~HeldBack() { std::cerr.rdbuf(errors_); }
-  HeldBack(const HeldBack&) = delete;
-  HeldBack& operator=(const HeldBack&) = delete;
-
- private:
-  std::streambuf* const errors_;
-};
-
-// One side on its way through: read, put on the VRX clock, written.
+// One side on its way through: read onto the VRX clock, then written.
 struct SideWork {
   size_t index = 0;
   uint32_t track = 0;
@@ -74,17 +61,13 @@ struct SideWork {
   // What reading it printed, held back until the side before it is done,
   // so that the messages come side by side, in order, whatever the timing.
   std::string readMessages;
-  FluxTimeline timeline;
-  VrxRecord record;
-  VrxFit fit;
-  bool converted = false;
-  std::string why;  // when it could not be converted
+  VrxSide side;
 };
 
-// Sides go through two at a time: while one is put on the VRX clock on a
-// second thread, the next is read and the one before written on this one.
-// Only this thread prints or writes, and always side after side, so the
-// output is the same as if each were done alone.
+// Sides are read two at a time, one on each thread, and written on this
+// one in their order as each pair is done, while the next is read on the
+// second: only this thread prints or writes, so the output is the same as
+// if each were done alone.
 class Converter {
  public:
   Converter(const Flux2VrxOptions& options, const FluxSource& source, ReplacingFile& out)
@@ -111,7 +94,7 @@ void Converter::read(size_t index, SideWork& work) const {
   work.track = options_.doubleStep ? side.cylinder / 2 : side.cylinder;
   work.leftOut.clear();
   work.readMessages.clear();
-  work.converted = false;
+  work.side.converted = false;
   if (work.passedOver) return;
   if (work.track >= kMostTracks) {
     work.leftOut = "a VRX record numbers tracks up to 255";
@@ -120,8 +103,8 @@ void Converter::read(size_t index, SideWork& work) const {
   std::ostringstream messages;
   bool read = false;
   {
-    const HeldBack held(messages);
-    read = source_.readSide(index, work.timeline);
+    const ReaderMessagesTo held(messages);
+    read = source_.readSideAsVrx(index, options_.sampleRate, work.side);
   }
   work.readMessages = messages.str();
   if (!read) work.leftOut = "its flux could not be read (see above)";
@@ -138,41 +121,45 @@ bool Converter::finish(SideWork& work) {
     leaveOut(side, work.leftOut, tally_);
     return true;
   }
-  if (!work.converted) {
-    leaveOut(side, work.why, tally_);
+  if (!work.side.converted) {
+    leaveOut(side, work.side.why, tally_);
     return true;
   }
-  work.record.track = static_cast<uint8_t>(work.track);
-  work.record.side = static_cast<uint8_t>(side.head);
-  if (work.fit.revolutionsLeftOut > 0)
-    std::cerr << "flux2vrx: " << sideName(side) << ": " << work.fit.revolutionsLeftOut
+  VrxRecord& record = work.side.record;
+  const VrxFit& fit = work.side.fit;
+  record.track = static_cast<uint8_t>(work.track);
+  record.side = static_cast<uint8_t>(side.head);
+  if (fit.revolutionsLeftOut > 0)
+    std::cerr << "flux2vrx: " << sideName(side) << ": " << fit.revolutionsLeftOut
               << " revolution(s) past the 255 a record holds left out\n";
-  tally_.split += work.fit.splitIntervals;
-  tally_.pushed += work.fit.pushedTransitions;
-  if (!writeRecord(work.record, out_)) return false;
+  tally_.split += fit.splitIntervals;
+  tally_.pushed += fit.pushedTransitions;
+  if (!writeRecord(record, out_)) return false;
   ++tally_.written;
   return true;
 }
 
 bool Converter::run() {
-  SideWork works[2];
-  SideWork* done = nullptr;  // read, and converted once `converting` is idle
-  const uint32_t rate = options_.sampleRate;
-  // Last, so that it is gone, its job waited for, before the sides are.
-  BackgroundJob converting;
-  for (size_t i = 0; i < source_.sides().size(); ++i) {
-    SideWork& work = works[i % 2];
-    read(i, work);
-    converting.wait();
-    if (work.leftOut.empty() && !work.passedOver)
-      converting.start([&work, rate] {
-        work.converted = vrxFromTimeline(work.timeline, rate, work.record, work.fit, work.why);
-      });
-    if (done != nullptr && !finish(*done)) return false;
-    done = &work;
+  // Side i + 1 is read on the second thread while side i is read here;
+  // then side i + 3 goes to it while these two are written and side i + 2
+  // is read here. Four works turn round.
+  SideWork works[4];
+  const size_t sides = source_.sides().size();
+  // Last, so that it is gone, its job waited for, before the works are.
+  BackgroundJob second;
+  const auto readOnSecond = [&](size_t i) {
+    if (i < sides) second.start([this, i, &works] { read(i, works[i % 4]); });
+  };
+  readOnSecond(1);
+  for (size_t i = 0; i < sides; i += 2) {
+    read(i, works[i % 4]);
+    second.wait();
+    readOnSecond(i + 3);
+    if (!finish(works[i % 4])) return false;
+    if (i + 1 < sides && !finish(works[(i + 1) % 4])) return false;
   }
-  converting.wait();
-  return done == nullptr || finish(*done);
+  second.wait();
+  return true;
 }
 
 void report(const Flux2VrxOptions& options, const FluxSource& source, const Tally& t) {

@@ -53,8 +53,23 @@ bool ReplacingFile::write(const uint8_t* bytes, size_t count) {
     }
     bytes += n;
     count -= static_cast<size_t>(n);
+    written_ += static_cast<uint64_t>(n);
   }
+  startWriteBack();
   return !failed_;
+}
+
+// The disk starts on what is written while the rest is converted, so
+// that the flush before the rename waits for the last part only. Where the
+// system cannot, commit's fsync does it all.
+void ReplacingFile::startWriteBack() {
+  constexpr uint64_t kWriteBackStep = uint64_t{8} << 20;
+  if (failed_ || written_ - flushedTo_ < kWriteBackStep) return;
+#ifdef SYNC_FILE_RANGE_WRITE
+  ::sync_file_range(descriptor_, static_cast<off_t>(flushedTo_),
+                    static_cast<off_t>(written_ - flushedTo_), SYNC_FILE_RANGE_WRITE);
+#endif
+  flushedTo_ = written_;
 }
 
 bool ReplacingFile::commit() {

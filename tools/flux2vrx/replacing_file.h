@@ -26,9 +26,12 @@ class ReplacingFile {
 
  private:
   void discard();
+  void startWriteBack();
 
   std::string path_;
   std::string temporary_;
+  uint64_t written_ = 0;
+  uint64_t flushedTo_ = 0;  // where the last early write-back began
   int descriptor_ = -1;
   bool failed_ = false;
 };

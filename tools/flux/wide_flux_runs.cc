@@ -1,0 +1,130 @@
+#include "flux/wide_flux_runs.h"
+
+#include <cassert>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define WIDE_FLUX_X86 1
+// GCC 12's own intrinsics pass an undefined vector where a lane is not
+// used, and then warn of it once inlined; later versions do not.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
+namespace brantor_tools {
+namespace {
+
+#ifdef WIDE_FLUX_X86
+#define WIDE_FLUX_TARGET __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
+
+// Lane k takes lane k - n, lanes below n take 0.
+template <int n>
+WIDE_FLUX_TARGET __m512i lanesUp(__m512i v) {
+  return _mm512_alignr_epi64(v, _mm512_setzero_si512(), 8 - n);
+}
+
+// Running sums of eight lanes.
+WIDE_FLUX_TARGET __m512i runningSums(__m512i v) {
+  v = _mm512_add_epi64(v, lanesUp<1>(v));
+  v = _mm512_add_epi64(v, lanesUp<2>(v));
+  return _mm512_add_epi64(v, lanesUp<4>(v));
+}
+
+WIDE_FLUX_TARGET size_t scpTimesAvx512(const uint8_t* words, size_t count, uint64_t& time,
+                                       uint64_t* out) {
+  const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1,
+                                        0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  const __m512i lastLane = _mm512_set1_epi64(7);
+  __m512i carried = _mm512_set1_epi64(static_cast<long long>(time));
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m256i raw =
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 2 * i)), swap);
+    if (_mm256_testn_epi16_mask(raw, raw) != 0) break;
+    const __m512i low = runningSums(_mm512_cvtepu16_epi64(_mm256_castsi256_si128(raw)));
+    const __m512i high = runningSums(_mm512_cvtepu16_epi64(_mm256_extracti128_si256(raw, 1)));
+    // The sums of each half, broadcast, do not wait for the time before
+    // them: only one addition a block is carried from block to block.
+    const __m512i lowSum = _mm512_permutexvar_epi64(lastLane, low);
+    const __m512i highSum = _mm512_permutexvar_epi64(lastLane, high);
+    _mm512_storeu_si512(out + i, _mm512_add_epi64(low, carried));
+    _mm512_storeu_si512(out + i + 8, _mm512_add_epi64(high, _mm512_add_epi64(carried, lowSum)));
+    carried = _mm512_add_epi64(carried, _mm512_add_epi64(lowSum, highSum));
+  }
+  time = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm512_castsi512_si128(carried)));
+  return i;
+}
+
+WIDE_FLUX_TARGET size_t vrxIntervalsAvx512(const uint64_t* times, size_t count,
+                                           const BinaryScale& scale, uint64_t timeLimit,
+                                           uint64_t tickLimit, uint64_t& last, uint8_t* bytes) {
+  const __m512i origin = _mm512_set1_epi64(static_cast<long long>(scale.origin));
+  const __m512i numerator = _mm512_set1_epi64(static_cast<long long>(scale.numerator));
+  const __m512i half = _mm512_set1_epi64(static_cast<long long>(scale.half));
+  const __m128i shift = _mm_cvtsi32_si128(scale.shift);
+  const __m512i times_ = _mm512_set1_epi64(static_cast<long long>(timeLimit));
+  const __m512i ticks_ = _mm512_set1_epi64(static_cast<long long>(tickLimit));
+  const __m512i one = _mm512_set1_epi64(1);
+  const __m512i longest = _mm512_set1_epi64(255);
+  __m512i before = _mm512_set1_epi64(static_cast<long long>(last));
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m512i since = _mm512_sub_epi64(_mm512_loadu_si512(times + i), origin);
+    // Below the time limit the product cannot overflow.
+    if (_mm512_cmpge_epu64_mask(since, times_) != 0) break;
+    const __m512i ticks =
+        _mm512_srl_epi64(_mm512_add_epi64(_mm512_mullo_epi64(since, numerator), half), shift);
+    if (_mm512_cmpge_epu64_mask(ticks, ticks_) != 0) break;
+    const __m512i steps = _mm512_sub_epi64(ticks, _mm512_alignr_epi64(ticks, before, 7));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + i), _mm512_cvtepi64_epi8(steps));
+    if (_mm512_cmpge_epu64_mask(_mm512_sub_epi64(steps, one), longest) != 0) break;
+    before = ticks;
+  }
+  last = static_cast<uint64_t>(
+      _mm_cvtsi128_si64(_mm512_castsi512_si128(_mm512_permutexvar_epi64(_mm512_set1_epi64(7), before))));
+  return i;
+}
+#endif
+
+}  // namespace
+
+bool canRunWideFlux() {
+#ifdef WIDE_FLUX_X86
+  static const bool can = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+  return can;
+#else
+  return false;
+#endif
+}
+
+size_t scpTimesWide(const uint8_t* words, size_t count, uint64_t& time, uint64_t* out) {
+  assert(canRunWideFlux());
+#ifdef WIDE_FLUX_X86
+  return scpTimesAvx512(words, count, time, out);
+#else
+  static_cast<void>(words), static_cast<void>(count), static_cast<void>(time), static_cast<void>(out);
+  return 0;
+#endif
+}
+
+size_t vrxIntervalsWide(const uint64_t* times, size_t count, const BinaryScale& scale,
+                        uint64_t timeLimit, uint64_t tickLimit, uint64_t& last, uint8_t* bytes) {
+  assert(canRunWideFlux());
+#ifdef WIDE_FLUX_X86
+  return vrxIntervalsAvx512(times, count, scale, timeLimit, tickLimit, last, bytes);
+#else
+  static_cast<void>(times), static_cast<void>(count), static_cast<void>(scale);
+  static_cast<void>(timeLimit), static_cast<void>(tickLimit), static_cast<void>(last);
+  static_cast<void>(bytes);
+  return 0;
+#endif
+}
+
+}  // namespace brantor_tools

@@ -1,0 +1,45 @@
+// The two loops every SCP conversion spends its time in, sixteen flux words
+// or eight transitions at a time where the processor has AVX-512: turning
+// words into absolute times, and times into VRX bytes. Each stops where
+// its one-at-a-time twin would have to think (a carry word, an interval
+// that needs splitting or pushing) and leaves the rest to it, so that the
+// answers are the same either way.
+#ifndef TOOLS_FLUX_WIDE_FLUX_RUNS_H_
+#define TOOLS_FLUX_WIDE_FLUX_RUNS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace brantor_tools {
+
+// Whether this processor runs the functions below. Neither may be called
+// where it does not.
+bool canRunWideFlux();
+
+// Big-endian 16-bit SCP words from `words`, `count` of them, to absolute
+// times in `out` (one per word), `time` counting on. Stops before the first
+// block of sixteen that holds a word of 0 (a carry), or fewer than sixteen
+// words from the end. Returns the words done, a multiple of 16.
+size_t scpTimesWide(const uint8_t* words, size_t count, uint64_t& time, uint64_t* out);
+
+// A binary clock scale: a time `since` ticks of the file's clock after the
+// origin falls on VRX tick (since * numerator + half) >> shift.
+struct BinaryScale {
+  uint64_t origin = 0;
+  uint64_t numerator = 0;  // below 2^13
+  uint64_t half = 0;
+  int shift = 0;
+};
+
+// Times from `times`, `count` of them, to VRX intervals in `bytes`, one a
+// time, measured from `last` (the tick of the one before), which is moved
+// on. Stops before the first run of eight that holds a time at or past
+// `timeLimit` after the origin, a tick at or past `tickLimit`, or an
+// interval of 0 or more than 255 ticks; the bytes of that run may have been
+// written. Returns the times done, a multiple of 8.
+size_t vrxIntervalsWide(const uint64_t* times, size_t count, const BinaryScale& scale,
+                        uint64_t timeLimit, uint64_t tickLimit, uint64_t& last, uint8_t* bytes);
+
+}  // namespace brantor_tools
+
+#endif  // TOOLS_FLUX_WIDE_FLUX_RUNS_H_
