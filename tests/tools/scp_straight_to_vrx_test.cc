@@ -133,6 +133,8 @@ TEST(ScpStraightToVrx, GivesWhatTheTimelineGivesOnEveryKindOfTrack) {
       {"not index-cued", {revolutionOf(plain), revolutionOf(carries), revolutionOf(plain)}, 0x22},
       {"index times far from the flux", {{5, plain}, {4000000000u, plain}}},
       {"no transition at all", {revolutionOf({0, 0}), revolutionOf({0})}},
+      // Past 2^32 / 5 ticks a 32-bit product at 25 MHz could overflow.
+      {"flux past 21 seconds", {revolutionOf(joined({std::vector<uint16_t>(13200, 65535), plain}))}},
       {"index times past a minute", {revolutionOf(plain), {4000000000u, plain}, {4000000000u, plain}}},
   };
   const uint32_t rates[] = {kDefaultVrxRate, 24'000'000, 40'000'000, 3'000'000};

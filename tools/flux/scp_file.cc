@@ -296,7 +296,9 @@ bool ScpFile::prepareSide(size_t index, std::string& where, std::vector<Revoluti
 // Reads and decodes the revolutions' words in pieces of at most kPiece,
 // handing each piece's transitions to `sink`: `sink.room(n)` gives where n
 // words' times may go, `sink.took(times, count)` takes the transitions among
-// them, `sink.endRevolution()` closes a revolution. Notes around each
+// them, `sink.endRevolution()` closes a revolution. A sink that
+// `takesWords()` is offered the words themselves first (`sink.words`), and
+// the pieces shrink to the block of sixteen it leaves. Notes around each
 // revolution's start, and after the last, the transitions either side for
 // placeIndexes. Returns false (printed) when the file cannot be read.
 template <typename Sink>
@@ -311,23 +313,41 @@ bool ScpFile::decodeFlux(size_t index, const std::vector<Revolution>& revolution
   uint64_t time = 0;
   IndexRoom open;  // the room of the revolution start(s) still waiting for a transition
   size_t waiting = 0;
+  // Transitions from `first` to `last` were found: they end the wait of
+  // the revolution starts before them.
+  const auto found = [&](uint64_t first, uint64_t last, size_t count) {
+    if (count == 0) return;
+    for (; waiting < rooms.size(); ++waiting) {
+      rooms[waiting].after = first;
+      rooms[waiting].hasAfter = true;
+    }
+    open = {last, true, 0, false};
+    transitions += count;
+  };
+  const bool straight = sink.takesWords();
   for (const Revolution& rev : revolutions) {
     rooms.push_back(open);
     if (!file_.read(track + rev.dataOffset, 2 * uint64_t{rev.words}, words)) return false;
-    for (size_t from = 0; from < rev.words; from += kPiece) {
-      const size_t count = std::min<size_t>(kPiece, rev.words - from);
-      uint64_t* const room = sink.room(count);
-      const uint64_t* const end = appendTransitions(words.data() + 2 * from, count, time, room);
-      const size_t taken = static_cast<size_t>(end - room);
-      if (taken > 0) {
-        for (; waiting < rooms.size(); ++waiting) {
-          rooms[waiting].after = room[0];
-          rooms[waiting].hasAfter = true;
+    for (size_t from = 0; from < rev.words;) {
+      const uint8_t* const piece = words.data() + 2 * from;
+      size_t count = std::min<size_t>(kPiece, rev.words - from);
+      if (straight) {
+        // Words of no carry become a transition each.
+        const uint64_t start = time;
+        const size_t done = sink.words(piece, count, time);
+        if (done > 0) {
+          found(start + (uint64_t{piece[0]} << 8 | piece[1]), time, done);
+          from += done;
+          continue;
         }
-        open = {end[-1], true, 0, false};
-        transitions += taken;
+        count = std::min<size_t>(count, 16);  // the block it could not do
       }
+      uint64_t* const room = sink.room(count);
+      const uint64_t* const end = appendTransitions(piece, count, time, room);
+      const size_t taken = static_cast<size_t>(end - room);
+      if (taken > 0) found(room[0], end[-1], taken);
       sink.took(room, taken);
+      from += count;
     }
     sink.endRevolution();
   }
@@ -342,6 +362,8 @@ namespace {
 class TimelineSink {
  public:
   explicit TimelineSink(std::vector<uint64_t>& transitions) : transitions_(transitions) {}
+  bool takesWords() const { return false; }
+  size_t words(const uint8_t*, size_t, uint64_t&) { return 0; }
   uint64_t* room(size_t) { return transitions_.data() + used_; }
   void took(const uint64_t*, size_t count) { used_ += count; }
   void endRevolution() {}
@@ -357,6 +379,12 @@ class VrxSink {
  public:
   VrxSink(VrxIntervalWriter& writer, std::vector<uint32_t>& revolutionLengths)
       : writer_(writer), lengths_(revolutionLengths) {}
+  bool takesWords() const { return writer_.takesScpWords(); }
+  size_t words(const uint8_t* words, size_t count, uint64_t& time) {
+    const size_t done = writer_.writeScpWords(words, count, time);
+    length_ += static_cast<uint32_t>(done);
+    return done;
+  }
   uint64_t* room(size_t) { return piece_; }
   void took(const uint64_t* times, size_t count) { length_ += writer_.write(times, count); }
   void endRevolution() {

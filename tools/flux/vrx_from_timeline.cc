@@ -44,6 +44,15 @@ uint32_t VrxIntervalWriter::write(const uint64_t* times, size_t count) {
   return static_cast<uint32_t>(used_ - start);
 }
 
+size_t VrxIntervalWriter::writeScpWords(const uint8_t* words, size_t count, uint64_t& time) {
+  if (!takesScpWords() || time < origin_) return 0;
+  if (out_.size() < used_ + count) out_.resize(used_ + count);
+  const BinaryScale scale{origin_, scale_.numerator(), scale_.half(), scale_.shift()};
+  const size_t done = scpIntervalsWide(words, count, scale, time, last_, out_.data() + used_);
+  used_ += done;
+  return done;
+}
+
 // Transitions in runs of eight while every one of a run is an interval of
 // 1 to 255 ticks on a binary scale, as on any track read at a sane
 // clock: no branch inside a run, and the compiler may do a run's lanes at

@@ -61,6 +61,57 @@ WIDE_FLUX_TARGET size_t scpTimesAvx512(const uint8_t* words, size_t count, uint6
   return i;
 }
 
+// Running sums of sixteen 32-bit lanes.
+WIDE_FLUX_TARGET __m512i runningSums32(__m512i v) {
+  const __m512i zero = _mm512_setzero_si512();
+  v = _mm512_add_epi32(v, _mm512_alignr_epi32(v, zero, 15));
+  v = _mm512_add_epi32(v, _mm512_alignr_epi32(v, zero, 14));
+  v = _mm512_add_epi32(v, _mm512_alignr_epi32(v, zero, 12));
+  return _mm512_add_epi32(v, _mm512_alignr_epi32(v, zero, 8));
+}
+
+WIDE_FLUX_TARGET size_t scpIntervalsAvx512(const uint8_t* words, size_t count,
+                                           const BinaryScale& scale, uint64_t& time,
+                                           uint64_t& last, uint8_t* bytes) {
+  constexpr uint64_t kBlockTicks = 16 * uint64_t{65535};  // the most a block of words adds
+  if (scale.numerator == 0 || scale.half > 0xFFFFFFFF || last > 0xFFFFFFFF) return 0;
+  const uint64_t fits = (uint64_t{0xFFFFFFFF} - scale.half) / scale.numerator;
+  if (fits < kBlockTicks) return 0;
+  // A block that starts no later than this has every product below 2^32.
+  const uint64_t lastStart = fits - kBlockTicks;
+  const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1,
+                                        0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  const __m512i numerator = _mm512_set1_epi32(static_cast<int>(scale.numerator));
+  const __m512i half = _mm512_set1_epi32(static_cast<int>(scale.half));
+  const __m128i shift = _mm_cvtsi32_si128(scale.shift);
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i longest = _mm512_set1_epi32(255);
+  const __m512i lastLane = _mm512_set1_epi32(15);
+  __m512i before = _mm512_set1_epi32(static_cast<int>(last));
+  uint64_t since = time - scale.origin;
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    if (since > lastStart) break;
+    const __m256i raw =
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 2 * i)), swap);
+    if (_mm256_testn_epi16_mask(raw, raw) != 0) break;
+    const __m512i sums = runningSums32(_mm512_cvtepu16_epi32(raw));
+    const __m512i times = _mm512_add_epi32(sums, _mm512_set1_epi32(static_cast<int>(since)));
+    const __m512i ticks =
+        _mm512_srl_epi32(_mm512_add_epi32(_mm512_mullo_epi32(times, numerator), half), shift);
+    const __m512i steps = _mm512_sub_epi32(ticks, _mm512_alignr_epi32(ticks, before, 15));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), _mm512_cvtepi32_epi8(steps));
+    if (_mm512_cmpge_epu32_mask(_mm512_sub_epi32(steps, one), longest) != 0) break;
+    before = ticks;
+    since += static_cast<uint32_t>(
+        _mm_cvtsi128_si32(_mm512_castsi512_si128(_mm512_permutexvar_epi32(lastLane, sums))));
+  }
+  time = scale.origin + since;
+  last = static_cast<uint32_t>(
+      _mm_cvtsi128_si32(_mm512_castsi512_si128(_mm512_permutexvar_epi32(lastLane, before))));
+  return i;
+}
+
 WIDE_FLUX_TARGET size_t vrxIntervalsAvx512(const uint64_t* times, size_t count,
                                            const BinaryScale& scale, uint64_t timeLimit,
                                            uint64_t tickLimit, uint64_t& last, uint8_t* bytes) {
@@ -123,6 +174,18 @@ size_t vrxIntervalsWide(const uint64_t* times, size_t count, const BinaryScale& 
   static_cast<void>(times), static_cast<void>(count), static_cast<void>(scale);
   static_cast<void>(timeLimit), static_cast<void>(tickLimit), static_cast<void>(last);
   static_cast<void>(bytes);
+  return 0;
+#endif
+}
+
+size_t scpIntervalsWide(const uint8_t* words, size_t count, const BinaryScale& scale,
+                        uint64_t& time, uint64_t& last, uint8_t* bytes) {
+  assert(canRunWideFlux() && time >= scale.origin);
+#ifdef WIDE_FLUX_X86
+  return scpIntervalsAvx512(words, count, scale, time, last, bytes);
+#else
+  static_cast<void>(words), static_cast<void>(count), static_cast<void>(scale);
+  static_cast<void>(time), static_cast<void>(last), static_cast<void>(bytes);
   return 0;
 #endif
 }

@@ -40,6 +40,17 @@ struct BinaryScale {
 size_t vrxIntervalsWide(const uint64_t* times, size_t count, const BinaryScale& scale,
                         uint64_t timeLimit, uint64_t tickLimit, uint64_t& last, uint8_t* bytes);
 
+// SCP words straight to VRX intervals, both loops above in one: `time` is
+// the file's time of the word before them, `last` the VRX tick of the
+// transition before them; both move on. Stops where either loop would, and
+// also where a time comes near enough to 2^32 / numerator that a 32-bit
+// product could overflow (the work is done in 32-bit lanes, twice as many
+// to a register). Returns the words done, a multiple of 16; the bytes of
+// the block it stopped at may have been written.
+// REQUIRES: time >= scale.origin.
+size_t scpIntervalsWide(const uint8_t* words, size_t count, const BinaryScale& scale,
+                        uint64_t& time, uint64_t& last, uint8_t* bytes);
+
 }  // namespace brantor_tools
 
 #endif  // TOOLS_FLUX_WIDE_FLUX_RUNS_H_
