@@ -3,7 +3,8 @@
 // tables claim, nothing crashes, nothing is allocated past what the file
 // holds, and what is read is a time line in order: transitions and indexes
 // never going back, each revolution's words between its indexes. A side
-// read straight onto a VRX clock gives what its timeline converted gives.
+// read straight onto a VRX clock gives what its timeline converted gives,
+// and the checksum summed as sides are read what the whole file sums to.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -82,6 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!checkTimelineSpan(t, "fuzz")) std::abort();  // the reader checked it
       if (sampled++ < 2) checkRecord(t);
     }
+  }
+  // Summed as the sides are read, the checksum comes to the whole file's.
+  ScpFile asRead;
+  if (asRead.openBytes(std::vector<uint8_t>(data, data + size), "fuzz.scp", FluxReading::kEverySide)) {
+    FluxTimeline t;
+    for (size_t i = 0; i < asRead.sides().size(); i += 2) asRead.readSide(i, t);
+    asRead.allSidesRead();
+    if (asRead.checksumMatches() != file.checksumMatches()) std::abort();
   }
   std::cerr.rdbuf(saved);
   return 0;

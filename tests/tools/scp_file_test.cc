@@ -216,6 +216,65 @@ TEST(ScpFile, WarnsOfABadChecksumAndReadsOn) {
   EXPECT_TRUE(file.readSide(0, t));
 }
 
+// A converter reads every side once, and the checksum is summed on the way:
+// each side's flux as it is read, the bytes around it at open, a side never
+// read at the end. It must come to what summing the whole file comes to,
+// wherever a byte was changed and whichever sides were read.
+TEST(ScpFile, ChecksumSummedAsTheSidesAreReadIsTheWholeFiles) {
+  ScpSpec spec;
+  spec.tracks = {trackOf(0, 3), trackOf(1, 3), trackOf(2, 2)};
+  const std::vector<uint8_t> base = buildScp(spec);
+  const uint32_t track1 = scpTrackOffset(spec, 1);
+  struct Change {
+    const char* what;
+    size_t at;  // a byte changed by one; 0 for none
+  };
+  const Change changes[] = {
+      {"none", 0},
+      {"in the track table", 16 + 4 * 2},
+      {"in a revolution's index time", track1 + 4},
+      {"in a side's flux", track1 + 4 + 3 * 12 + 7},
+      {"in the footer", base.size() - 6},
+  };
+  const std::vector<std::vector<size_t>> readings = {{0, 1, 2}, {2, 0}, {}};
+  for (const Change& change : changes) {
+    std::vector<uint8_t> bytes = base;
+    if (change.at != 0) ++bytes[change.at];
+    ScpFile whole;
+    const Opened w = openScp(whole, bytes);
+    ASSERT_TRUE(w.ok) << change.what;
+    EXPECT_EQ(whole.checksumMatches(), change.at == 0) << change.what;
+    for (const std::vector<size_t>& read : readings) {
+      ScpFile file;
+      StreamCapture err(std::cerr);
+      ASSERT_TRUE(file.openBytes(bytes, "disk.scp", FluxReading::kEverySide)) << change.what;
+      EXPECT_TRUE(err.text().empty()) << change.what << ": nothing known before the sides are read";
+      FluxTimeline t;
+      // A changed table entry leaves a side unreadable: its bytes are then
+      // summed at the end with the sides never read.
+      for (size_t side : read) file.readSide(side, t);
+      file.allSidesRead();
+      EXPECT_EQ(file.checksumMatches(), whole.checksumMatches()) << change.what;
+      // The same sum, without the "reading on" that is said at open.
+      const std::string said = w.err.substr(0, w.err.find(';'));
+      const std::string text = err.text();
+      const size_t warning = text.find("disk.scp: warning");
+      EXPECT_EQ(warning == std::string::npos ? "" : text.substr(warning, text.find('\n', warning) - warning),
+                said)
+          << change.what;
+    }
+  }
+  // Two entries on one track: its bytes would be summed twice, so the file
+  // is summed whole at open instead.
+  std::vector<uint8_t> shared = base;
+  writeLe32(&shared[16 + 4 * 2], readLe32(&shared[16 + 4 * 1]));
+  ScpFile file;
+  StreamCapture err(std::cerr);
+  ASSERT_TRUE(file.openBytes(shared, "disk.scp", FluxReading::kEverySide));
+  EXPECT_FALSE(file.checksumMatches());
+  EXPECT_NE(err.text().find("warning: checksum"), std::string::npos);
+}
+
 TEST(ScpFile, StartsWithoutAnIndexWhenNotIndexCued) {
   ScpSpec spec;
   spec.flags = 0x22;

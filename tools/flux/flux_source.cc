@@ -67,11 +67,12 @@ FluxInputKind classifyFluxInputs(const std::vector<std::string>& paths) {
   return FluxInputKind::kOther;
 }
 
-std::unique_ptr<FluxSource> openFluxSource(const std::vector<std::string>& paths) {
+std::unique_ptr<FluxSource> openFluxSource(const std::vector<std::string>& paths,
+                                           FluxReading reading) {
   switch (classifyFluxInputs(paths)) {
     case FluxInputKind::kScp: {
       auto scp = std::make_unique<ScpFile>();
-      if (!scp->open(paths.front())) return nullptr;
+      if (!scp->open(paths.front(), reading)) return nullptr;
       return scp;
     }
     case FluxInputKind::kKryoFlux: {

@@ -31,6 +31,12 @@ struct VrxSide {
   FluxTimeline timeline;  // the side as read, where the reader needs one
 };
 
+// How a caller will read the sides of a source: some of them, in any order
+// and any number of times; or every side once (a converter), which lets a
+// reader check the whole file on the way rather than reading it once more
+// first.
+enum class FluxReading { kAnySides, kEverySide };
+
 class FluxSource {
  public:
   virtual ~FluxSource() = default;
@@ -50,6 +56,10 @@ class FluxSource {
   // was made. A reader may do it without holding the whole side's timeline.
   // Safe to call on several threads at once, as readSide is.
   virtual bool readSideAsVrx(size_t index, uint32_t sampleRate, VrxSide& out) const;
+  // Called by a caller that opened for FluxReading::kEverySide once every
+  // side has been read (or passed over): finishes the checks that reading
+  // them made on the way, and prints what they found.
+  virtual void allSidesRead() {}
   // What the input is called in messages and reports.
   virtual const std::string& name() const = 0;
 };
@@ -80,7 +90,8 @@ FluxInputKind classifyFluxInputs(const std::vector<std::string>& paths);
 // Opens what classifyFluxInputs calls kScp or kKryoFlux. Prints what is
 // wrong and returns null when the input cannot be used at all, or is
 // neither. REQUIRES: paths is not empty.
-std::unique_ptr<FluxSource> openFluxSource(const std::vector<std::string>& paths);
+std::unique_ptr<FluxSource> openFluxSource(const std::vector<std::string>& paths,
+                                           FluxReading reading = FluxReading::kAnySides);
 
 }  // namespace brantor_tools
 

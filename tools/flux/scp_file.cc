@@ -27,8 +27,6 @@ constexpr long double kBaseHz = 40e6L;
 // 10 ticks, quicker than any drive's read channel, fills 800k words, and 20
 // such revolutions 16M. A track side that claims more is not a capture.
 constexpr uint64_t kMaxTrackWords = uint64_t{16} << 20;
-// Small enough to stay in the nearest caches from read to sum.
-constexpr uint64_t kChecksumChunk = uint64_t{128} << 10;
 
 std::string entryText(uint32_t entry) {
   return "track entry " + std::to_string(entry);
@@ -108,13 +106,15 @@ uint64_t* appendTransitions(const uint8_t* words, size_t count, uint64_t& time, 
 
 }  // namespace
 
-bool ScpFile::open(const std::string& path) {
+bool ScpFile::open(const std::string& path, FluxReading reading) {
   if (!file_.open(path, kScpFile)) return false;
+  summingAsRead_ = reading == FluxReading::kEverySide;
   return readHeader() && listTracks();
 }
 
-bool ScpFile::openBytes(std::vector<uint8_t> bytes, const std::string& name) {
+bool ScpFile::openBytes(std::vector<uint8_t> bytes, const std::string& name, FluxReading reading) {
   file_.assign(std::move(bytes), name);
+  summingAsRead_ = reading == FluxReading::kEverySide;
   return readHeader() && listTracks();
 }
 
@@ -152,21 +152,8 @@ bool ScpFile::readHeader() {
   // revolution; with one revolution it cannot have cued it anywhere else.
   indexCued_ = (flags & kFlagIndexCued) != 0 || revolutions_ == 1;
   tickHz_ = kBaseHz / (resolution_ + 1);
-  return checkChecksum(readLe32(&h[12]));
-}
-
-bool ScpFile::checkChecksum(uint32_t stated) {
-  uint32_t sum = 0;
-  std::vector<uint8_t> chunk;
-  for (uint64_t at = kHeaderBytes; at < file_.size(); at += kChecksumChunk) {
-    if (!file_.read(at, std::min(kChecksumChunk, file_.size() - at), chunk)) return false;
-    for (uint8_t b : chunk) sum += b;
-  }
-  checksumMatches_ = sum == stated;
-  if (!checksumMatches_)
-    readerMessages() << toolPrefix() << file_.name() << ": warning: checksum " << sum << " where the header says "
-              << stated << "; reading on\n";
-  return true;
+  statedChecksum_ = readLe32(&h[12]);
+  return summingAsRead_ || sumWholeFile();
 }
 
 bool ScpFile::listTracks() {
@@ -197,7 +184,7 @@ bool ScpFile::listTracks() {
   }
   offsets_.resize(tableEntries_);
   mapSides();
-  return true;
+  return !summingAsRead_ || planChecksum();
 }
 
 // Reads the revolution table of the track at `entry`, without its trailing
@@ -325,9 +312,11 @@ bool ScpFile::decodeFlux(size_t index, const std::vector<Revolution>& revolution
     transitions += count;
   };
   const bool straight = sink.takesWords();
+  uint32_t sum = 0;  // of the words read, for the checksum
   for (const Revolution& rev : revolutions) {
     rooms.push_back(open);
     if (!file_.read(track + rev.dataOffset, 2 * uint64_t{rev.words}, words)) return false;
+    if (summingAsRead_) sum += sumBytes(words.data(), words.size());
     for (size_t from = 0; from < rev.words;) {
       const uint8_t* const piece = words.data() + 2 * from;
       size_t count = std::min<size_t>(kPiece, rev.words - from);
@@ -352,6 +341,7 @@ bool ScpFile::decodeFlux(size_t index, const std::vector<Revolution>& revolution
     sink.endRevolution();
   }
   rooms.push_back(open);
+  if (summingAsRead_) sideSummed(index, sum);
   return true;
 }
 

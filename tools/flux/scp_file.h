@@ -26,14 +26,16 @@ inline constexpr FileKind kScpFile{"SCP file", uint64_t{1} << 32};
 
 class ScpFile : public FluxSource {
  public:
-  // Reads the header and the track table of `path` and sums the file for
-  // its checksum (a mismatch is only a warning). Prints what is wrong and
-  // returns false when the file cannot be read as SCP at all: not a file,
-  // too large, no signature, cut short in its table, extended mode, a cell
-  // width other than 16 bits, or no revolutions.
-  bool open(const std::string& path);
+  // Reads the header and the track table of `path` and, unless `reading`
+  // says every side will be read, sums the file for its checksum (a
+  // mismatch is only a warning). Prints what is wrong and returns false
+  // when the file cannot be read as SCP at all: not a file, too large, no
+  // signature, cut short in its table, extended mode, a cell width other
+  // than 16 bits, or no revolutions.
+  bool open(const std::string& path, FluxReading reading = FluxReading::kAnySides);
   // The same for bytes in memory, called `name` in messages.
-  bool openBytes(std::vector<uint8_t> bytes, const std::string& name);
+  bool openBytes(std::vector<uint8_t> bytes, const std::string& name,
+                 FluxReading reading = FluxReading::kAnySides);
 
   const std::vector<FluxSide>& sides() const override { return sides_; }
   // Revolutions go back to back on one time line. Prints what is wrong and
@@ -52,12 +54,29 @@ class ScpFile : public FluxSource {
   uint8_t revolutions() const { return revolutions_; }
   uint8_t heads() const { return heads_; }
   long double tickHz() const { return tickHz_; }
+  // Known at open, or, opened for kEverySide, once allSidesRead() is done.
   bool checksumMatches() const { return checksumMatches_; }
+
+  // Opened for kEverySide: sums what no side's reading summed, then
+  // compares and warns as open would have. REQUIRES: no side is being
+  // read meanwhile.
+  void allSidesRead() override;
 
  private:
   bool readHeader();
   bool listTracks();
-  bool checkChecksum(uint32_t stated);
+  // The checksum, in scp_checksum.cc: the whole file summed at once, or
+  // planned so that reading every side sums most of it on the way.
+  bool sumWholeFile();
+  bool planChecksum();
+  void warnOfChecksum(uint32_t sum, const char* how);
+  // A stretch of the file's bytes: [at, end).
+  struct Stretch {
+    uint64_t at = 0;
+    uint64_t end = 0;
+  };
+  bool sumStretch(Stretch stretch, uint32_t& sum) const;
+  void sideSummed(size_t index, uint32_t sum) const;
   struct Revolution {
     uint32_t indexTime = 0;   // 25 ns units
     uint32_t words = 0;
@@ -89,6 +108,16 @@ class ScpFile : public FluxSource {
   bool indexCued_ = true;
   long double tickHz_ = 0.0L;
   bool checksumMatches_ = true;
+  uint32_t statedChecksum_ = 0;
+  // Opened for kEverySide: the sum of the bytes outside every side's flux,
+  // each side's flux as its reading summed it, and the stretches of flux
+  // of each side for the sides no reading summed.
+  bool summingAsRead_ = false;
+  uint32_t outsideSum_ = 0;
+  std::vector<std::vector<Stretch>> fluxOfSide_;
+  // Each written only by the thread that reads its side.
+  mutable std::vector<uint32_t> sumOfSide_;
+  mutable std::vector<uint8_t> sideWasSummed_;
   uint32_t tableEntries_ = 0;
   std::vector<uint32_t> offsets_;  // the track table, as far as it reaches
   std::vector<FluxSide> sides_;

@@ -112,6 +112,16 @@ WIDE_FLUX_TARGET size_t scpIntervalsAvx512(const uint8_t* words, size_t count,
   return i;
 }
 
+WIDE_FLUX_TARGET uint64_t sumBytesAvx512(const uint8_t* bytes, size_t count, size_t& done) {
+  const __m512i zero = _mm512_setzero_si512();
+  __m512i sums = zero;
+  size_t i = 0;
+  for (; i + 64 <= count; i += 64)
+    sums = _mm512_add_epi64(sums, _mm512_sad_epu8(_mm512_loadu_si512(bytes + i), zero));
+  done = i;
+  return static_cast<uint64_t>(_mm512_reduce_add_epi64(sums));
+}
+
 WIDE_FLUX_TARGET size_t vrxIntervalsAvx512(const uint64_t* times, size_t count,
                                            const BinaryScale& scale, uint64_t timeLimit,
                                            uint64_t tickLimit, uint64_t& last, uint8_t* bytes) {
@@ -153,6 +163,16 @@ bool canRunWideFlux() {
 #else
   return false;
 #endif
+}
+
+uint32_t sumBytes(const uint8_t* bytes, size_t count) {
+  uint64_t sum = 0;
+  size_t i = 0;
+#ifdef WIDE_FLUX_X86
+  if (canRunWideFlux()) sum = sumBytesAvx512(bytes, count, i);
+#endif
+  for (; i < count; ++i) sum += bytes[i];
+  return static_cast<uint32_t>(sum);
 }
 
 size_t scpTimesWide(const uint8_t* words, size_t count, uint64_t& time, uint64_t* out) {

@@ -16,6 +16,10 @@ namespace brantor_tools {
 // where it does not.
 bool canRunWideFlux();
 
+// The sum of `count` bytes, modulo 2^32, as an SCP checksum counts them;
+// 64 at a time where the processor has AVX-512.
+uint32_t sumBytes(const uint8_t* bytes, size_t count);
+
 // Big-endian 16-bit SCP words from `words`, `count` of them, to absolute
 // times in `out` (one per word), `time` counting on. Stops before the first
 // block of sixteen that holds a word of 0 (a carry), or fewer than sixteen

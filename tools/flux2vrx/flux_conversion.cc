@@ -226,7 +226,8 @@ int convertFlux(const Flux2VrxOptions& options) {
               << " is neither an SCP file nor a KryoFlux stream set\n";
     return 2;
   }
-  const std::unique_ptr<FluxSource> source = openFluxSource(options.inputs);
+  // Every side is read once, so the file's own checks are made on the way.
+  const std::unique_ptr<FluxSource> source = openFluxSource(options.inputs, FluxReading::kEverySide);
   if (!source) return 2;
   if (source->sides().empty()) {
     std::cerr << "flux2vrx: " << source->name() << " holds no track side\n";
@@ -236,6 +237,7 @@ int convertFlux(const Flux2VrxOptions& options) {
   if (!out.open(options.outputPath)) return 2;
   Converter converter(options, *source, out);
   if (!converter.run()) return 2;
+  source->allSidesRead();
   const Tally& tally = converter.tally();
   if (tally.written == 0) {
     report(options, *source, tally);
