@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "flux/vrx_from_timeline.h"
 #include "flux2vrx/background_job.h"
 #include "flux2vrx/replacing_file.h"
+#include "flux2vrx/side_queue.h"
 
 namespace brantor_tools {
 namespace {
@@ -38,8 +40,8 @@ void leaveOut(const FluxSide& side, const std::string& why, Tally& tally) {
   ++tally.leftOut;
 }
 
-// The record's header goes out on its own, so that the intervals, most of
-// the record, are written from where they are rather than copied.
+// The record's header and its intervals go out together, the intervals,
+// most of the record, from where they are rather than copied.
 bool writeRecord(const VrxRecord& record, ReplacingFile& out) {
   VrxRecord header;
   header.sampleRate = record.sampleRate;
@@ -48,8 +50,7 @@ bool writeRecord(const VrxRecord& record, ReplacingFile& out) {
   header.flux.revolutionLengths = record.flux.revolutionLengths;
   header.flux.tailLength = record.flux.tailLength;
   const std::vector<uint8_t> head = encodeVrxRecord(header);
-  return out.write(head.data(), head.size()) &&
-         out.write(record.flux.intervals.data(), record.flux.intervals.size());
+  return out.write(head, record.flux.intervals);
 }
 
 // One side on its way through: read onto the VRX clock, then written.
@@ -64,10 +65,9 @@ struct SideWork {
   VrxSide side;
 };
 
-// Sides are read two at a time, one on each thread, and written on this
-// one in their order as each pair is done, while the next is read on the
-// second: only this thread prints or writes, so the output is the same as
-// if each were done alone.
+// Sides are read on two threads, each taking the next side to read when it
+// is free, and written on this one in their order: only this thread prints
+// or writes, so the output is the same as if each were done alone.
 class Converter {
  public:
   Converter(const Flux2VrxOptions& options, const FluxSource& source, ReplacingFile& out)
@@ -140,24 +140,43 @@ bool Converter::finish(SideWork& work) {
 }
 
 bool Converter::run() {
-  // Side i + 1 is read on the second thread while side i is read here;
-  // then side i + 3 goes to it while these two are written and side i + 2
-  // is read here. Four works turn round.
-  SideWork works[4];
-  const size_t sides = source_.sides().size();
-  // Last, so that it is gone, its job waited for, before the works are.
+  constexpr size_t kSlots = 4;
+  SideWork works[kSlots];
+  SideQueue queue(source_.sides().size(), kSlots);
+  // After the works and the queue, so that it is gone, its job waited for,
+  // before they are.
   BackgroundJob second;
-  const auto readOnSecond = [&](size_t i) {
-    if (i < sides) second.start([this, i, &works] { read(i, works[i % 4]); });
-  };
-  readOnSecond(1);
-  for (size_t i = 0; i < sides; i += 2) {
-    read(i, works[i % 4]);
-    second.wait();
-    readOnSecond(i + 3);
-    if (!finish(works[i % 4])) return false;
-    if (i + 1 < sides && !finish(works[(i + 1) % 4])) return false;
+  second.start([this, &queue, &works] {
+    try {
+      while (const std::optional<size_t> side = queue.toRead()) {
+        read(*side, works[*side % kSlots]);
+        queue.read(*side);
+      }
+    } catch (...) {
+      queue.stop();  // this thread's side will not come: this one ends
+      throw;         // and second.wait() says why
+    }
+  });
+  // However this thread leaves, the other stops taking sides first, so
+  // that waiting for it ends.
+  struct StopOnLeaving {
+    SideQueue& queue;
+    ~StopOnLeaving() { queue.stop(); }
+  } stopOnLeaving{queue};
+  for (;;) {
+    const SideQueue::Step step = queue.next();
+    if (step.kind == SideQueue::Step::kEnd) break;
+    SideWork& work = works[step.side % kSlots];
+    if (step.kind == SideQueue::Step::kRead) {
+      read(step.side, work);
+      queue.read(step.side);
+      continue;
+    }
+    const bool written = finish(work);
+    queue.written();
+    if (!written) return false;
   }
+  queue.stop();
   second.wait();
   return true;
 }

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -43,17 +45,32 @@ bool ReplacingFile::open(const std::string& path) {
 }
 
 bool ReplacingFile::write(const uint8_t* bytes, size_t count) {
-  while (count > 0 && !failed_) {
-    const ssize_t n = ::write(descriptor_, bytes, count);
+  return write({bytes, count}, {});
+}
+
+bool ReplacingFile::write(std::span<const uint8_t> first, std::span<const uint8_t> second) {
+  iovec parts[2] = {{const_cast<uint8_t*>(first.data()), first.size()},
+                    {const_cast<uint8_t*>(second.data()), second.size()}};
+  int next = 0;
+  while (!failed_) {
+    while (next < 2 && parts[next].iov_len == 0) ++next;
+    if (next == 2) break;
+    const ssize_t n = ::writev(descriptor_, parts + next, 2 - next);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       std::cerr << "flux2vrx: cannot write " << temporary_ << ": " << std::strerror(errno) << "\n";
       failed_ = true;
       break;
     }
-    bytes += n;
-    count -= static_cast<size_t>(n);
     written_ += static_cast<uint64_t>(n);
+    // A short write leaves the rest of a part, or of both.
+    for (size_t done = static_cast<size_t>(n); done > 0;) {
+      const size_t taken = std::min(done, parts[next].iov_len);
+      parts[next].iov_base = static_cast<uint8_t*>(parts[next].iov_base) + taken;
+      parts[next].iov_len -= taken;
+      done -= taken;
+      if (parts[next].iov_len == 0) ++next;
+    }
   }
   startWriteBack();
   return !failed_;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace brantor_tools {
@@ -21,6 +22,8 @@ class ReplacingFile {
   // Creates the temporary file. Prints what is wrong.
   bool open(const std::string& path);
   bool write(const uint8_t* bytes, size_t count);
+  // `first` then `second`, in one call to the system where it takes both.
+  bool write(std::span<const uint8_t> first, std::span<const uint8_t> second);
   // Flushes the file to the disk and renames it over the path.
   bool commit();
 
