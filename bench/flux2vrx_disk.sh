@@ -11,6 +11,9 @@
 # time of both, the median of the per-run ratios flux2vrx / cat, and the
 # peak memory of one further run of flux2vrx beside the file's size. The
 # targets: within 3 times cat's time, and within the file's size + 32 MiB.
+# The output goes to the disk (replacing the last one, and new), then to
+# tmpfs; beside them, the least time any program takes to replace the
+# output safely on that disk.
 set -euo pipefail
 build=${1:-build}
 runs=${2:-9}
@@ -28,17 +31,28 @@ trap 'rm -rf "$work"' EXIT
 # `date` process would add its own start-up to every interval timed.
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# bench NAME INPUT OUTPUT_DIR [flux2vrx options...]
+# bench NAME INPUT OUTPUT_DIR MODE
+#   MODE replace: each run replaces the last run's output, whose blocks the
+#                 system frees in the rename, as when a conversion is run again;
+#         new:    the output is removed (untimed) before each run;
+#         floor:  not flux2vrx but the least any program must do to replace
+#                 the output safely: copy its bytes to a new file, flush that
+#                 to the disk, rename it over the output (dd conv=fsync, mv).
 bench() {
-  local name=$1 input=$2 out=$3/out.vrx; shift 3
-  "$flux2vrx" "$@" -o "$out" "$input" >/dev/null 2>"$work/err" ||
+  local name=$1 input=$2 out=$3/out.vrx mode=$4
+  "$flux2vrx" -o "$out" "$input" >/dev/null 2>"$work/err" ||
     { echo "$name: conversion failed"; cat "$work/err"; exit 1; }
   cat "$input" >/dev/null
   : >"$work/f" ; : >"$work/c" ; : >"$work/r"
   for _ in $(seq "$runs"); do
     local t0 t1 t2 t3
+    [ "$mode" = new ] && rm -f "$out"
     t0=${EPOCHREALTIME/[.,]/}
-    "$flux2vrx" "$@" -o "$out" "$input" >/dev/null 2>&1
+    if [ "$mode" = floor ]; then
+      dd if="$out" of="$out.copy" bs=4M conv=fsync status=none && mv -f "$out.copy" "$out"
+    else
+      "$flux2vrx" -o "$out" "$input" >/dev/null 2>&1
+    fi
     t1=${EPOCHREALTIME/[.,]/}
     t2=${EPOCHREALTIME/[.,]/}
     cat "$input" >/dev/null
@@ -47,7 +61,7 @@ bench() {
     echo $((t3 - t2)) >>"$work/c"
     awk -v f=$((t1 - t0)) -v c=$((t3 - t2)) 'BEGIN { printf "%.3f\n", f / c }' >>"$work/r"
   done
-  /usr/bin/time -f "%M" -o "$work/peak" "$flux2vrx" "$@" -o "$out" "$input" >/dev/null 2>&1
+  /usr/bin/time -f "%M" -o "$work/peak" "$flux2vrx" -o "$out" "$input" >/dev/null 2>&1
   local size_kib out_kib flux_us cat_us ratio peak_kib
   size_kib=$(( $(stat -c %s "$input") / 1024 ))
   out_kib=$(( $(stat -c %s "$out") / 1024 ))
@@ -57,7 +71,7 @@ bench() {
   peak_kib=$(tail -n 1 "$work/peak")
   awk -v name="$name" -v size="$size_kib" -v out="$out_kib" -v f="$flux_us" -v c="$cat_us" \
       -v r="$ratio" -v peak="$peak_kib" 'BEGIN {
-    printf "%-44s %6.1f MiB -> %5.1f MiB  flux2vrx %7.1f ms  cat %6.1f ms  ratio %5.2f  peak %6.1f MiB\n",
+    printf "%-48s %6.1f MiB -> %5.1f MiB  run %7.1f ms  cat %6.1f ms  ratio %5.2f  peak %6.1f MiB\n",
       name, size / 1024, out / 1024, f / 1000, c / 1000, r, peak / 1024 }'
   rm -f "$out"
 }
@@ -69,13 +83,18 @@ echo "synthesizing in $work ..."
 # in the first runs' fsync.
 sync
 echo "median of $runs runs; ratio = flux2vrx / cat, run by run"
-bench "HD 80x2x18x512, 5 revs, SCP" "$work/hd-80x2-5revs.scp" "$work"
+scp=$work/hd-80x2-5revs.scp
+bench "HD 80x2x18x512, 5 revs, SCP: replacing" "$scp" "$work" replace
+bench "... a new output" "$scp" "$work" new
+# What the disk itself asks, for comparison: no program that flushes the
+# output before naming it can take less.
+bench "... floor: the output copied, flushed, renamed" "$scp" "$work" floor
 # The same with the output in memory (tmpfs), where the flush to disk that
 # keeps a crash from leaving half an output costs nothing: the conversion's
-# own time. On a disk the flush and the rename over the old output alone
-# take several times cat's time.
+# own time.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   shm=$(mktemp -d /dev/shm/flux2vrx-bench.XXXXXX)
   trap 'rm -rf "$work" "$shm"' EXIT
-  bench "... the output on tmpfs (no flush to disk)" "$work/hd-80x2-5revs.scp" "$shm"
+  bench "... on tmpfs (no flush to disk): replacing" "$scp" "$shm" replace
+  bench "... on tmpfs: a new output" "$scp" "$shm" new
 fi
