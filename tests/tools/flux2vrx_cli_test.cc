@@ -112,6 +112,8 @@ TEST(Flux2VrxCli, WhatIsSaidOfEachSideComesInTheSidesOrder) {
       "(cylinder 0 side 1): warning: its header says track 77",
       "(cylinder 1 side 0): no \"TRK\"",
       "cylinder 1 side 0 left out: its flux could not be read",
+      // The bytes changed above: summed on the way, the sum is known last.
+      "damaged.scp: warning: checksum",
   };
   size_t from = 0;
   for (const std::string& line : inOrder) {
@@ -121,6 +123,9 @@ TEST(Flux2VrxCli, WhatIsSaidOfEachSideComesInTheSidesOrder) {
     from = at;
   }
   EXPECT_NE(r.out.find("2 track side(s)"), std::string::npos) << r.out;
+  // The reader's own lines say which tool speaks.
+  EXPECT_NE(r.err.find("flux2vrx: " + dir.path("damaged.scp") + ": track entry 1"), std::string::npos)
+      << r.err;
 }
 
 TEST(Flux2VrxCli, StreamsAreTakenAsFilesOrAsTheirDirectory) {
