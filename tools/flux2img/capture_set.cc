@@ -77,7 +77,9 @@ std::vector<std::vector<std::string>> groupCaptures(const std::vector<std::strin
 // capture. A side that cannot be read is left out with the reader's message.
 bool loadFluxFile(const std::vector<std::string>& paths, const Settings& settings,
                   TrackTable& table) {
-  const std::unique_ptr<FluxSource> source = openFluxSource(paths);
+  // Each side is read at most once, so the file's own checks are made on
+  // the way rather than in a pass of their own.
+  const std::unique_ptr<FluxSource> source = openFluxSource(paths, FluxReading::kEverySide);
   if (!source) return false;
   for (size_t i = 0; i < source->sides().size(); ++i) {
     const FluxSide& side = source->sides()[i];
@@ -85,16 +87,14 @@ bool loadFluxFile(const std::vector<std::string>& paths, const Settings& setting
     const auto cylinder = static_cast<uint8_t>(side.cylinder);
     const auto head = static_cast<uint8_t>(side.head);
     if (settings.trackSelection[trackSlot(cylinder, head)] == 0) continue;
-    FluxTimeline timeline;
-    if (!source->readSide(i, timeline) || !checkTimelineSpan(timeline, source->name())) continue;
-    VrxRecord record;
-    VrxFit fit;
-    std::string why;
-    if (!vrxFromTimeline(timeline, kDefaultVrxRate, record, fit, why)) {
+    VrxSide read;
+    if (!source->readSideAsVrx(i, kDefaultVrxRate, read)) continue;
+    if (!read.converted) {
       std::cerr << "flux2img: " << source->name() << ": cylinder " << side.cylinder << " side "
-                << side.head << " left out: " << why << "\n";
+                << side.head << " left out: " << read.why << "\n";
       continue;
     }
+    VrxRecord& record = read.record;
     auto flux = std::make_unique<FluxTrack>();
     flux->sampleRate = record.sampleRate;
     flux->intervals = FluxIntervals(std::move(record.flux.intervals));
@@ -102,6 +102,7 @@ bool loadFluxFile(const std::vector<std::string>& paths, const Settings& setting
     flux->tailLength = record.flux.tailLength;
     table.place(cylinder, head, std::move(flux));
   }
+  source->allSidesRead();
   return true;
 }
 

@@ -75,20 +75,17 @@ bool surveyVrx(const CaptureOptions& options, Capture& capture) {
 // The side as flux2vrx would write it, so that what is shown is what a
 // conversion gives. Prints why (unless `quiet`) and returns false when it
 // gives nothing.
-bool readSide(const FluxSource& source, size_t index, FluxTimeline& timeline, VrxRecord& record,
-              bool quiet = false) {
-  if (!source.readSide(index, timeline)) return false;
+bool readSide(const FluxSource& source, size_t index, VrxSide& read, bool quiet = false) {
+  if (!source.readSideAsVrx(index, kDefaultVrxRate, read)) return false;
   const FluxSide& side = source.sides()[index];
   const std::string name = source.name() + ": cylinder " + std::to_string(side.cylinder) +
                            " side " + std::to_string(side.head);
-  VrxFit fit;
-  std::string why;
-  if (!vrxFromTimeline(timeline, kDefaultVrxRate, record, fit, why)) {
-    if (!quiet) std::cerr << "vrxinspect: " << name << ": " << why << "\n";
+  if (!read.converted) {
+    if (!quiet) std::cerr << "vrxinspect: " << name << ": " << read.why << "\n";
     return false;
   }
-  if (fit.revolutionsLeftOut > 0 && !quiet)
-    std::cerr << "vrxinspect: " << name << ": " << fit.revolutionsLeftOut
+  if (read.fit.revolutionsLeftOut > 0 && !quiet)
+    std::cerr << "vrxinspect: " << name << ": " << read.fit.revolutionsLeftOut
               << " revolution(s) past the 255 a VRX record holds left out\n";
   return true;
 }
@@ -100,16 +97,15 @@ bool surveyFlux(const CaptureOptions& options, Capture& capture) {
   if (!capture.source) return false;
   const FluxSource& source = *capture.source;
   size_t leftOut = 0;
-  FluxTimeline timeline;
-  VrxRecord record;
+  VrxSide read;  // its buffers kept from side to side
   for (size_t i = 0; i < source.sides().size(); ++i) {
     const FluxSide& side = source.sides()[i];
     if (!selected(options, side.cylinder, side.head)) continue;
-    if (!readSide(source, i, timeline, record)) {
+    if (!readSide(source, i, read)) {
       ++leftOut;
       continue;
     }
-    capture.sides.push_back(surveySide(record));
+    capture.sides.push_back(surveySide(read.record));
     capture.sourceSides.push_back(i);
   }
   if (leftOut > 0)
@@ -134,9 +130,9 @@ bool fetchFlux(const Capture& capture, size_t index, FluxTrack& out) {
     out.tailLength = record.tailLength;
     return true;
   }
-  FluxTimeline timeline;
-  VrxRecord record;
-  if (!readSide(*capture.source, capture.sourceSides[index], timeline, record, true)) return false;
+  VrxSide read;
+  if (!readSide(*capture.source, capture.sourceSides[index], read, true)) return false;
+  VrxRecord& record = read.record;
   out.sampleRate = record.sampleRate;
   out.intervals = FluxIntervals(std::move(record.flux.intervals));
   out.revolutionLengths = std::move(record.flux.revolutionLengths);
