@@ -298,7 +298,7 @@ bool ScpFile::decodeFlux(size_t index, const std::vector<Revolution>& revolution
   rooms.clear();
   transitions = 0;
   uint64_t time = 0;
-  IndexRoom open;  // the room of the revolution start(s) still waiting for a transition
+  IndexRoom next;  // the room of the next revolution start: after the last transition
   size_t waiting = 0;
   // Transitions from `first` to `last` were found: they end the wait of
   // the revolution starts before them.
@@ -308,13 +308,13 @@ bool ScpFile::decodeFlux(size_t index, const std::vector<Revolution>& revolution
       rooms[waiting].after = first;
       rooms[waiting].hasAfter = true;
     }
-    open = {last, true, 0, false};
+    next = {last, true, 0, false};
     transitions += count;
   };
   const bool straight = sink.takesWords();
   uint32_t sum = 0;  // of the words read, for the checksum
   for (const Revolution& rev : revolutions) {
-    rooms.push_back(open);
+    rooms.push_back(next);
     if (!file_.read(track + rev.dataOffset, 2 * uint64_t{rev.words}, words)) return false;
     if (summingAsRead_) sum += sumBytes(words.data(), words.size());
     for (size_t from = 0; from < rev.words;) {
@@ -340,7 +340,7 @@ bool ScpFile::decodeFlux(size_t index, const std::vector<Revolution>& revolution
     }
     sink.endRevolution();
   }
-  rooms.push_back(open);
+  rooms.push_back(next);
   if (summingAsRead_) sideSummed(index, sum);
   return true;
 }
