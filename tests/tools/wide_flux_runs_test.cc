@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "flux/clock_scale.h"
 #include "flux/wide_flux_runs.h"
 
 namespace brantor_tools {
@@ -91,6 +92,59 @@ TEST(WideFluxRuns, VrxIntervalsAreTheTickStepsAndStopWhereTheLongWayMustThink) {
       before = tick;
     }
     EXPECT_EQ(last, before) << c.what;
+  }
+}
+
+TEST(WideFluxRuns, QuickIntervalsOnAnyScaleAreClockScalesTicks) {
+  if (!canRunWideFlux()) GTEST_SKIP() << "this processor has no AVX-512";
+  // A KryoFlux clock to 25 MHz, and the other way round, and a clock that
+  // puts many times a hair from half a tick.
+  struct Case {
+    uint32_t rate;
+    long double tickHz;
+  };
+  const Case cases[] = {{25'000'000, 24027428.5714L}, {24'000'000, 25e6L}, {3'000'000, 40e6L / 3}};
+  for (const Case& c : cases) {
+    const ClockScale scale(c.rate, c.tickHz);
+    ASSERT_FALSE(scale.binary());
+    uint32_t seed = c.rate;
+    std::vector<uint64_t> times;
+    uint64_t t = 500;
+    const uint64_t origin = 500;
+    for (int i = 0; i < 4000; ++i) times.push_back(t += 30 + nextRandom(seed) % 200);
+    uint64_t last = 0;
+    std::vector<uint8_t> bytes(times.size());
+    size_t done = 0;
+    uint64_t before = 0;
+    // Run the wide loop, and where it stops check that the long way had to
+    // think there (a tick it cannot be sure of, or an interval that is not
+    // one byte), then step over that run and go on.
+    while (done + 8 <= times.size()) {
+      const size_t ran = vrxIntervalsQuickWide(times.data() + done, times.size() - done, origin,
+                                               scale.quick(), ClockScale::kQuickLimit,
+                                               ClockScale::kQuickProduct, ClockScale::kHair, last,
+                                               bytes.data() + done);
+      for (size_t i = done; i < done + ran; ++i) {
+        const uint64_t tick = scale(times[i] - origin);
+        ASSERT_EQ(bytes[i], tick - before) << c.rate << " at " << i;
+        before = tick;
+      }
+      ASSERT_EQ(last, before) << c.rate;
+      done += ran;
+      if (done + 8 > times.size()) break;
+      bool unsure = false;
+      for (size_t i = done; i < done + 8; ++i) {
+        const double sum = static_cast<double>(times[i] - origin) * scale.quick() + 0.5;
+        const double above = sum - static_cast<double>(static_cast<uint64_t>(sum));
+        const uint64_t tick = scale(times[i] - origin);
+        unsure = unsure || !(above > ClockScale::kHair && above < 1 - ClockScale::kHair) ||
+                 tick - (i == done ? last : scale(times[i - 1] - origin)) - 1 >= 255;
+      }
+      ASSERT_TRUE(unsure) << c.rate << ": stopped at " << done << " with nothing to think about";
+      before = last = scale(times[done + 7] - origin);
+      done += 8;
+    }
+    EXPECT_GT(done, times.size() / 2) << c.rate << ": the wide loop did little";
   }
 }
 

@@ -38,6 +38,12 @@ class ClockScale {
 
   static constexpr uint64_t kQuickLimit = uint64_t{1} << 40;
   static constexpr uint64_t kQuickTicks = uint64_t{1} << 32;
+  // The double answer: a time below kQuickLimit falls on tick
+  // floor(time * quick() + 0.5) when that sum lies below kQuickProduct and
+  // its fraction more than kHair from a whole tick.
+  double quick() const { return quick_; }
+  static constexpr double kQuickProduct = 4294967296.0;  // 2^32
+  static constexpr double kHair = 1e-4;
 
   uint64_t operator()(uint64_t fileTicks) const {
     if (fileTicks < kQuickLimit && shift_ >= 0) {
@@ -60,11 +66,9 @@ class ClockScale {
   }
 
  private:
-  static constexpr double kQuickProduct = 4294967296.0;  // 2^32
   // Where double's sum of a product below 2^32 and a half has room for
   // every bit of the fraction, so that integers give what it gives.
   static constexpr int kLongestShift = 20;
-  static constexpr double kHair = 1e-4;
 
   // At most 13 significant bits, so that a product with a time below
   // kQuickLimit fits double's 53.

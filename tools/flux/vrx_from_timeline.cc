@@ -34,7 +34,7 @@ uint32_t VrxIntervalWriter::write(const uint64_t* times, size_t count) {
   if (out_.size() < used_ + count) out_.resize(used_ + count);
   const size_t start = used_;
   size_t i = 0;
-  if (scale_.binary()) {
+  if (scale_.binary() || wide_) {
     for (i = writeRuns(times, i, count); count - i >= kRun; i = writeRuns(times, i, count)) {
       writeEach(times, i, i + kRun, count);
       i += kRun;
@@ -56,11 +56,20 @@ size_t VrxIntervalWriter::writeScpWords(const uint8_t* words, size_t count, uint
 // Transitions in runs of eight while every one of a run is an interval of
 // 1 to 255 ticks on a binary scale, as on any track read at a sane
 // clock: no branch inside a run, and the compiler may do a run's lanes at
-// once. A run that is not so is left to writeEach. Returns where it
+// once. Where the processor runs the wide loops, any other scale too, as
+// long as the double answer is sure of every tick of a run. A run that is
+// not so is left to writeEach. Returns where it
 // stopped. The bytes of a run are stored before it is checked; a run
 // that fails is written again, over them, by writeEach, and the runs go
 // on after it.
 size_t VrxIntervalWriter::writeRuns(const uint64_t* times, size_t from, size_t to) {
+  if (wide_ && !scale_.binary()) {
+    const size_t done = vrxIntervalsQuickWide(
+        times + from, to - from, origin_, scale_.quick(), ClockScale::kQuickLimit,
+        ClockScale::kQuickProduct, ClockScale::kHair, last_, out_.data() + used_);
+    used_ += done;
+    return from + done;
+  }
   if (wide_) {
     const BinaryScale scale{origin_, scale_.numerator(), scale_.half(), scale_.shift()};
     const size_t done = vrxIntervalsWide(times + from, to - from, scale, ClockScale::kQuickLimit,

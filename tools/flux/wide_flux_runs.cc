@@ -61,6 +61,41 @@ WIDE_FLUX_TARGET size_t scpTimesAvx512(const uint8_t* words, size_t count, uint6
   return i;
 }
 
+WIDE_FLUX_TARGET size_t vrxIntervalsQuickAvx512(const uint64_t* times, size_t count,
+                                                uint64_t origin, double ratio, uint64_t timeLimit,
+                                                double sumLimit, double hair, uint64_t& last,
+                                                uint8_t* bytes) {
+  const __m512i origin_ = _mm512_set1_epi64(static_cast<long long>(origin));
+  const __m512i times_ = _mm512_set1_epi64(static_cast<long long>(timeLimit));
+  const __m512d ratio_ = _mm512_set1_pd(ratio);
+  const __m512d half = _mm512_set1_pd(0.5);
+  const __m512d sums_ = _mm512_set1_pd(sumLimit);
+  const __m512d low = _mm512_set1_pd(hair), high = _mm512_set1_pd(1.0 - hair);
+  const __m512i one = _mm512_set1_epi64(1);
+  const __m512i longest = _mm512_set1_epi64(255);
+  __m512i before = _mm512_set1_epi64(static_cast<long long>(last));
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m512i since = _mm512_sub_epi64(_mm512_loadu_si512(times + i), origin_);
+    if (_mm512_cmpge_epu64_mask(since, times_) != 0) break;
+    // Below the time limit the conversion to double is exact.
+    const __m512d sum = _mm512_add_pd(_mm512_mul_pd(_mm512_cvtepu64_pd(since), ratio_), half);
+    if (_mm512_cmp_pd_mask(sum, sums_, _CMP_LT_OQ) != 0xFF) break;
+    const __m512i ticks = _mm512_cvttpd_epu64(sum);
+    const __m512d above = _mm512_sub_pd(sum, _mm512_cvtepu64_pd(ticks));
+    if ((_mm512_cmp_pd_mask(above, low, _CMP_GT_OQ) & _mm512_cmp_pd_mask(above, high, _CMP_LT_OQ)) !=
+        0xFF)
+      break;
+    const __m512i steps = _mm512_sub_epi64(ticks, _mm512_alignr_epi64(ticks, before, 7));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + i), _mm512_cvtepi64_epi8(steps));
+    if (_mm512_cmpge_epu64_mask(_mm512_sub_epi64(steps, one), longest) != 0) break;
+    before = ticks;
+  }
+  last = static_cast<uint64_t>(_mm_cvtsi128_si64(
+      _mm512_castsi512_si128(_mm512_permutexvar_epi64(_mm512_set1_epi64(7), before))));
+  return i;
+}
+
 // Running sums of sixteen 32-bit lanes.
 WIDE_FLUX_TARGET __m512i runningSums32(__m512i v) {
   const __m512i zero = _mm512_setzero_si512();
@@ -194,6 +229,21 @@ size_t vrxIntervalsWide(const uint64_t* times, size_t count, const BinaryScale& 
   static_cast<void>(times), static_cast<void>(count), static_cast<void>(scale);
   static_cast<void>(timeLimit), static_cast<void>(tickLimit), static_cast<void>(last);
   static_cast<void>(bytes);
+  return 0;
+#endif
+}
+
+size_t vrxIntervalsQuickWide(const uint64_t* times, size_t count, uint64_t origin, double ratio,
+                             uint64_t timeLimit, double sumLimit, double hair, uint64_t& last,
+                             uint8_t* bytes) {
+  assert(canRunWideFlux());
+#ifdef WIDE_FLUX_X86
+  return vrxIntervalsQuickAvx512(times, count, origin, ratio, timeLimit, sumLimit, hair, last,
+                                 bytes);
+#else
+  static_cast<void>(times), static_cast<void>(count), static_cast<void>(origin);
+  static_cast<void>(ratio), static_cast<void>(timeLimit), static_cast<void>(sumLimit);
+  static_cast<void>(hair), static_cast<void>(last), static_cast<void>(bytes);
   return 0;
 #endif
 }

@@ -44,6 +44,14 @@ struct BinaryScale {
 size_t vrxIntervalsWide(const uint64_t* times, size_t count, const BinaryScale& scale,
                         uint64_t timeLimit, uint64_t tickLimit, uint64_t& last, uint8_t* bytes);
 
+// The same on any other clock scale, in double arithmetic: a time `since`
+// ticks after the origin falls on VRX tick floor(since * ratio + 0.5). Stops
+// also at a run holding a sum at or past `sumLimit` or within `hair` of a
+// whole tick, whose answer double arithmetic cannot be sure of.
+size_t vrxIntervalsQuickWide(const uint64_t* times, size_t count, uint64_t origin, double ratio,
+                             uint64_t timeLimit, double sumLimit, double hair, uint64_t& last,
+                             uint8_t* bytes);
+
 // SCP words straight to VRX intervals, both loops above in one: `time` is
 // the file's time of the word before them, `last` the VRX tick of the
 // transition before them; both move on. Stops where either loop would, and
