@@ -149,6 +149,23 @@ TEST(KryoFluxStream, PlacesALateIndexBlockByItsPosition) {
   EXPECT_EQ(d.timeline.indexes, (std::vector<uint64_t>{0, 350}));
 }
 
+// One-byte fluxes come in long runs, read eight at a time; an index whose
+// position falls inside a run, at no multiple of eight, still goes where
+// the position says.
+TEST(KryoFluxStream, PlacesAnIndexInsideALongRunOfOneByteFluxes) {
+  const std::vector<uint32_t> run(45, 100);
+  for (uint32_t before : {0u, 1u, 21u, 40u}) {
+    KryoFluxStream s;
+    s.index(0).fluxes(run);
+    const uint32_t start = s.position();  // of the second run; the block comes after it
+    s.fluxes(run).indexAt(start + before, 50).fluxes(run).streamEnd().eof();
+    const Decoded d = decode(s.bytes());
+    ASSERT_TRUE(d.ok) << d.err;
+    ASSERT_EQ(d.timeline.transitions.size(), 135u);
+    EXPECT_EQ(d.timeline.indexes, (std::vector<uint64_t>{0, (45 + before) * 100 + 50})) << before;
+  }
+}
+
 // An index's time stays inside the cell its position names, whatever its
 // sample count says.
 TEST(KryoFluxStream, KeepsAnIndexInsideTheCellItsPositionNames) {

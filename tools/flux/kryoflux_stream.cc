@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <string_view>
 
@@ -70,6 +71,22 @@ Block blockAt(const std::vector<uint8_t>& s, size_t at) {
   return b;
 }
 
+// How many Flux1 blocks, one byte each and nearly all of a stream, follow
+// one another from the block at `at`, counted eight at a time: a multiple
+// of 8, stopping before eight bytes of which one starts another kind.
+size_t flux1Run(const std::vector<uint8_t>& s, size_t at) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  constexpr uint64_t kFlux1First = kOutOfBand + 1;
+  size_t n = 0;
+  for (; at + n + 8 <= s.size(); n += 8) {
+    uint64_t block = 0;
+    std::memcpy(&block, &s[at + n], 8);
+    // Nonzero exactly when a byte is below kFlux1First (at most 128).
+    if (((block - kOnes * kFlux1First) & ~block & kHighs) != 0) break;
+  }
+  return n;
+}
+
 struct IndexMark {
   uint32_t position = 0;
   uint32_t samples = 0;
@@ -112,6 +129,13 @@ bool Reader::gatherFacts(StreamFacts& facts) {
   uint64_t position = 0;
   bool ended = false;
   for (size_t at = 0; at < s_.size();) {
+    if (!ended) {
+      const size_t run = flux1Run(s_, at);
+      position += run;
+      facts.transitions += run;
+      at += run;
+      if (at >= s_.size()) break;
+    }
     const Block b = blockAt(s_, at);
     if (b.kind == Block::kCut) return fail("damaged stream: cut short inside a block at byte " +
                                            std::to_string(at));
@@ -253,6 +277,26 @@ void Reader::placeFlux(const StreamFacts& facts, FluxTimeline& out) const {
   size_t nextIndex = 0;
   std::vector<uint64_t> pending;  // wanted times of indexes waiting for the next transition
   for (size_t at = 0; at < s_.size();) {
+    // A run of Flux1 blocks before the next index's position, with no index
+    // waiting to be placed, is only its fluxes.
+    if (pending.empty()) {
+      uint64_t run = flux1Run(s_, at);
+      if (nextIndex < facts.indexes.size()) {
+        const uint64_t next = facts.indexes[nextIndex].position;
+        run = next > position ? std::min(run, next - position) : 0;
+      }
+      if (run > 0) {
+        for (size_t k = 0; k < run; ++k) {
+          blockStart = clock;
+          clock += s_[at + k];
+          t.push_back(clock);
+        }
+        lastWasFlux = true;
+        at += run;
+        position += run;
+        continue;
+      }
+    }
     const Block b = blockAt(s_, at);
     if (b.kind == Block::kEnd || b.kind == Block::kCut) break;
     at += b.bytes;
