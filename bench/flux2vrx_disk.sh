@@ -5,12 +5,13 @@
 #   build-dir  a Release build with the tools (default: build)
 #   runs       timed runs of each command (default: 9)
 #
-# Synthesizes an 80-track, double-sided, 5-revolution HD disk as SCP, then
-# runs flux2vrx and `cat file > /dev/null` in turn on it, after one untimed
-# run of each so that the file is in the page cache. Prints the median wall
-# time of both, the median of the per-run ratios flux2vrx / cat, and the
-# peak memory of one further run of flux2vrx beside the file's size. The
-# targets: within 3 times cat's time, and within the file's size + 32 MiB.
+# Synthesizes an 80-track, double-sided, 5-revolution HD disk as SCP (and as
+# a KryoFlux stream set), then runs flux2vrx and `cat file > /dev/null` in
+# turn on it, after one untimed run of each so that the file is in the page
+# cache. Prints the median wall time of both, the median of the per-run
+# ratios flux2vrx / cat, and the peak memory of one further run of flux2vrx
+# beside the file's size. The targets: within 3 times cat's time, and
+# within the file's size + 32 MiB.
 # The output goes to the disk (replacing the last one, and new), then to
 # tmpfs; beside them, the least time any program takes to replace the
 # output safely on that disk.
@@ -31,6 +32,11 @@ trap 'rm -rf "$work"' EXIT
 # `date` process would add its own start-up to every interval timed.
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
+# cat of a file, or of every file of a KryoFlux set's directory.
+readAll() {
+  if [ -d "$1" ]; then cat "$1"/* >/dev/null; else cat "$1" >/dev/null; fi
+}
+
 # bench NAME INPUT OUTPUT_DIR MODE
 #   MODE replace: each run replaces the last run's output, whose blocks the
 #                 system frees in the rename, as when a conversion is run again;
@@ -42,7 +48,7 @@ bench() {
   local name=$1 input=$2 out=$3/out.vrx mode=$4
   "$flux2vrx" -o "$out" "$input" >/dev/null 2>"$work/err" ||
     { echo "$name: conversion failed"; cat "$work/err"; exit 1; }
-  cat "$input" >/dev/null
+  readAll "$input"
   : >"$work/f" ; : >"$work/c" ; : >"$work/r"
   for _ in $(seq "$runs"); do
     local t0 t1 t2 t3
@@ -55,7 +61,7 @@ bench() {
     fi
     t1=${EPOCHREALTIME/[.,]/}
     t2=${EPOCHREALTIME/[.,]/}
-    cat "$input" >/dev/null
+    readAll "$input"
     t3=${EPOCHREALTIME/[.,]/}
     echo $((t1 - t0)) >>"$work/f"
     echo $((t3 - t2)) >>"$work/c"
@@ -63,7 +69,7 @@ bench() {
   done
   /usr/bin/time -f "%M" -o "$work/peak" "$flux2vrx" -o "$out" "$input" >/dev/null 2>&1
   local size_kib out_kib flux_us cat_us ratio peak_kib
-  size_kib=$(( $(stat -c %s "$input") / 1024 ))
+  size_kib=$(( $(du -sb "$input" | cut -f1) / 1024 ))
   out_kib=$(( $(stat -c %s "$out") / 1024 ))
   flux_us=$(median <"$work/f")
   cat_us=$(median <"$work/c")
@@ -86,6 +92,9 @@ echo "median of $runs runs; ratio = flux2vrx / cat, run by run"
 scp=$work/hd-80x2-5revs.scp
 bench "HD 80x2x18x512, 5 revs, SCP: replacing" "$scp" "$work" replace
 bench "... a new output" "$scp" "$work" new
+# The same disk as a KryoFlux stream set (160 files), to tmpfs below.
+"$synth" --layout 80x2x18x512hd --revs 5 --jitter 30 --speed 0.5 --seed 7 \
+  -o "$work/hd-80x2-5revs/" >/dev/null
 # What the disk itself asks, for comparison: no program that flushes the
 # output before naming it can take less.
 bench "... floor: the output copied, flushed, renamed" "$scp" "$work" floor
@@ -97,4 +106,5 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   trap 'rm -rf "$work" "$shm"' EXIT
   bench "... on tmpfs (no flush to disk): replacing" "$scp" "$shm" replace
   bench "... on tmpfs: a new output" "$scp" "$shm" new
+  bench "KryoFlux set of the same, on tmpfs: a new output" "$work/hd-80x2-5revs" "$shm" new
 fi
