@@ -61,6 +61,21 @@ WIDE_FLUX_TARGET size_t scpTimesAvx512(const uint8_t* words, size_t count, uint6
   return i;
 }
 
+// Eight ticks as the intervals from the last of `before` to each, one byte
+// each at `bytes`. False when one is not 1 to 255 ticks (the bytes are
+// written all the same).
+WIDE_FLUX_TARGET bool storeSteps(__m512i ticks, __m512i before, uint8_t* bytes) {
+  const __m512i steps = _mm512_sub_epi64(ticks, _mm512_alignr_epi64(ticks, before, 7));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes), _mm512_cvtepi64_epi8(steps));
+  return _mm512_cmpge_epu64_mask(_mm512_sub_epi64(steps, _mm512_set1_epi64(1)),
+                                 _mm512_set1_epi64(255)) == 0;
+}
+
+WIDE_FLUX_TARGET uint64_t lastTick(__m512i ticks) {
+  return static_cast<uint64_t>(
+      _mm_cvtsi128_si64(_mm512_castsi512_si128(_mm512_permutexvar_epi64(_mm512_set1_epi64(7), ticks))));
+}
+
 WIDE_FLUX_TARGET size_t vrxIntervalsQuickAvx512(const uint64_t* times, size_t count,
                                                 uint64_t origin, double ratio, uint64_t timeLimit,
                                                 double sumLimit, double hair, uint64_t& last,
@@ -71,8 +86,6 @@ WIDE_FLUX_TARGET size_t vrxIntervalsQuickAvx512(const uint64_t* times, size_t co
   const __m512d half = _mm512_set1_pd(0.5);
   const __m512d sums_ = _mm512_set1_pd(sumLimit);
   const __m512d low = _mm512_set1_pd(hair), high = _mm512_set1_pd(1.0 - hair);
-  const __m512i one = _mm512_set1_epi64(1);
-  const __m512i longest = _mm512_set1_epi64(255);
   __m512i before = _mm512_set1_epi64(static_cast<long long>(last));
   size_t i = 0;
   for (; i + 8 <= count; i += 8) {
@@ -86,13 +99,10 @@ WIDE_FLUX_TARGET size_t vrxIntervalsQuickAvx512(const uint64_t* times, size_t co
     if ((_mm512_cmp_pd_mask(above, low, _CMP_GT_OQ) & _mm512_cmp_pd_mask(above, high, _CMP_LT_OQ)) !=
         0xFF)
       break;
-    const __m512i steps = _mm512_sub_epi64(ticks, _mm512_alignr_epi64(ticks, before, 7));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + i), _mm512_cvtepi64_epi8(steps));
-    if (_mm512_cmpge_epu64_mask(_mm512_sub_epi64(steps, one), longest) != 0) break;
+    if (!storeSteps(ticks, before, bytes + i)) break;
     before = ticks;
   }
-  last = static_cast<uint64_t>(_mm_cvtsi128_si64(
-      _mm512_castsi512_si128(_mm512_permutexvar_epi64(_mm512_set1_epi64(7), before))));
+  last = lastTick(before);
   return i;
 }
 
@@ -166,8 +176,6 @@ WIDE_FLUX_TARGET size_t vrxIntervalsAvx512(const uint64_t* times, size_t count,
   const __m128i shift = _mm_cvtsi32_si128(scale.shift);
   const __m512i times_ = _mm512_set1_epi64(static_cast<long long>(timeLimit));
   const __m512i ticks_ = _mm512_set1_epi64(static_cast<long long>(tickLimit));
-  const __m512i one = _mm512_set1_epi64(1);
-  const __m512i longest = _mm512_set1_epi64(255);
   __m512i before = _mm512_set1_epi64(static_cast<long long>(last));
   size_t i = 0;
   for (; i + 8 <= count; i += 8) {
@@ -177,13 +185,10 @@ WIDE_FLUX_TARGET size_t vrxIntervalsAvx512(const uint64_t* times, size_t count,
     const __m512i ticks =
         _mm512_srl_epi64(_mm512_add_epi64(_mm512_mullo_epi64(since, numerator), half), shift);
     if (_mm512_cmpge_epu64_mask(ticks, ticks_) != 0) break;
-    const __m512i steps = _mm512_sub_epi64(ticks, _mm512_alignr_epi64(ticks, before, 7));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + i), _mm512_cvtepi64_epi8(steps));
-    if (_mm512_cmpge_epu64_mask(_mm512_sub_epi64(steps, one), longest) != 0) break;
+    if (!storeSteps(ticks, before, bytes + i)) break;
     before = ticks;
   }
-  last = static_cast<uint64_t>(
-      _mm_cvtsi128_si64(_mm512_castsi512_si128(_mm512_permutexvar_epi64(_mm512_set1_epi64(7), before))));
+  last = lastTick(before);
   return i;
 }
 #endif
