@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "capture/window_choice.h"
+#include "decode/across_index.h"
 #include "mfm/flux_pll.h"
 #include "mfm/mfm_decoder.h"
 #include "mfm/sector_record.h"
@@ -30,14 +31,65 @@ SectorRead sectorOfId(const SectorRecord& id) {
 // The parser reads a data record only after a good ID, and the record
 // carries that ID's fields: it belongs to the last sector found, unless that
 // one already has its data.
-void attachData(SectorRecord& data, uint32_t idOffset, std::vector<SectorRead>& sectors) {
-  if (sectors.empty() || data.byteOffset - idOffset > kDataWithinBytes) return;
+bool attachData(SectorRecord& data, uint32_t idOffset, std::vector<SectorRead>& sectors) {
+  if (sectors.empty() || data.byteOffset - idOffset > kDataWithinBytes) return false;
   SectorRead& s = sectors.back();
   if (s.state != SectorState::kNoData || s.sector != data.sector || s.sizeCode != data.sizeCode)
-    return;
+    return false;
   s.state = data.crcOk ? SectorState::kGood : SectorState::kDataCrcError;
   s.deleted = data.mark == kDeletedDataMark;
   s.data = std::move(data.data);
+  return true;
+}
+
+// An ID's syncs that can follow the index when the index falls among them:
+// the other two A1s, then the mark.
+constexpr size_t kSyncsAfterIndex = 3;
+
+bool endsPast(const SectorRecord& record, size_t indexByte) {
+  const size_t length = record.mark == kIdMark ? 4 + 2 : sectorSize(record.sizeCode) + 2;
+  return size_t{record.byteOffset} + length > indexByte;
+}
+
+// Whether the revolution alone ends inside a record, or after a good ID
+// whose data record may still follow past the index.
+bool openAtIndex(uint32_t parserState, const std::vector<SectorRecord>& records,
+                 size_t indexByte) {
+  if (parserState == SeekSync) return false;
+  if (parserState != SeekDataSync) return true;
+  for (auto r = records.rbegin(); r != records.rend(); ++r)
+    if (r->mark == kIdMark) return indexByte - r->byteOffset <= kDataWithinBytes;
+  return false;
+}
+
+// Whether the parser stops inside an ID record, or between its syncs and
+// its mark.
+bool cutInItsId(uint32_t parserState) {
+  return parserState == SeekIdMark || parserState == ReadId;
+}
+
+// The sectors of `records` whose IDs begin before the index (or among the
+// syncs just after it, up to `lastId`), with their data wherever it lies.
+void collectSectors(std::vector<SectorRecord>& records, size_t indexByte, size_t lastId,
+                    AttemptResult& result) {
+  std::vector<SectorRead>& sectors = result.read.sectors;
+  uint32_t idOffset = 0;
+  for (SectorRecord& record : records) {
+    if (record.mark == kIdMark) {
+      if (!beganBeforeIndex(record.byteOffset, lastId)) break;
+      ++result.idRecords;
+      idOffset = record.byteOffset;
+      if (!record.crcOk) continue;
+      sectors.push_back(sectorOfId(record));
+      if (endsPast(record, indexByte)) result.acrossIndex.push_back(sectors.size() - 1);
+    } else {
+      const size_t before = sectors.size();
+      if (attachData(record, idOffset, sectors) && endsPast(record, indexByte) &&
+          (result.acrossIndex.empty() || result.acrossIndex.back() != before - 1))
+        result.acrossIndex.push_back(before - 1);
+    }
+  }
+  for (const SectorRead& s : sectors) result.good += s.good() ? 1 : 0;
 }
 
 }  // namespace
@@ -57,18 +109,30 @@ AttemptResult decodeAttempt(const FluxTrack& flux, const Attempt& attempt, bool 
   std::unique_ptr<DecodedTrack> decoded = decoder.decodeInto(attempt.revolution, scratch);
   if (!decoded) return result;
   result.decoded = true;
-  uint32_t idOffset = 0;
-  for (SectorRecord& record : decoded->records) {
-    if (record.mark == kIdMark) {
-      ++result.idRecords;
-      idOffset = record.byteOffset;
-      if (record.crcOk) result.read.sectors.push_back(sectorOfId(record));
-    } else {
-      attachData(record, idOffset, result.read.sectors);
+  const size_t indexByte = scratch.size();
+  std::vector<SectorRecord>* records = &decoded->records;
+  std::unique_ptr<DecodedTrack> across;
+  size_t lastId = indexByte;  // where an ID that the index passes may end its syncs
+  const bool open = openAtIndex(decoder.parserState, decoded->records, indexByte);
+  if (open) {
+    thread_local std::vector<uint8_t> spanBytes;
+    spanBytes.clear();
+    IndexSpan span;
+    if (decodeAcrossIndex(flux, attempt, kCellsToFinishARecord, spanBytes, span, indexByte) &&
+        span.cellsAfter > 0) {
+      across = std::move(span.decoded);
+      records = &across->records;
+      // Syncs read before the index open an ID whose mark comes after it.
+      if (decoder.parserState == SeekIdMark) lastId += kSyncsAfterIndex;
     }
   }
-  for (const SectorRead& s : result.read.sectors) result.good += s.good() ? 1 : 0;
-  result.read.trackBytes = scratch.size();
+  collectSectors(*records, indexByte, lastId, result);
+  // Nothing after the index, or too little, to finish what it cut.
+  if (open && result.acrossIndex.empty()) {
+    result.cutByIndex = 1;
+    result.idsCutByIndex = cutInItsId(decoder.parserState) ? 1 : 0;
+  }
+  result.read.trackBytes = indexByte;
   if (keepBytes) {
     result.bytes = scratch;
     result.marks = std::move(decoded->markOffsets);

@@ -26,6 +26,13 @@ struct AttemptResult {
   bool decoded = false;  // the revolution exists
   SideRead read;         // the sectors in track order, `input` left 0
   uint32_t idRecords = 0;           // every ID record, whatever its CRC
+  // Of read.sectors, the ones whose ID or data record the index cut, read
+  // whole only by decoding on past it.
+  std::vector<size_t> acrossIndex;
+  // Records the index cut with no flux after it to finish them (0 or 1),
+  // and of those, IDs: sectors this read cannot show at all.
+  uint32_t cutByIndex = 0;
+  uint32_t idsCutByIndex = 0;
   size_t good = 0;                  // sectors with good ID and data CRC
   // The side's bytes and the offsets of its sync bytes, as the converter
   // would write them to a UDI image; only when asked for.
@@ -33,7 +40,9 @@ struct AttemptResult {
   std::vector<uint16_t> marks;
 };
 
-// Decodes `attempt` of `flux`. `keepBytes` keeps the track bytes too.
+// Decodes `attempt` of `flux`, on past the revolution's closing index where
+// a record is open there, so that a record counts for the revolution its
+// ID begins in. `keepBytes` keeps the track bytes too: the revolution's own.
 AttemptResult decodeAttempt(const FluxTrack& flux, const Attempt& attempt, bool keepBytes);
 
 // "revolution 3", "capture 2 revolution 1 at window 1.96 us" and the like.

@@ -100,12 +100,29 @@ class SideReader {
     const bool first = outcome_.attempts.empty();
     outcome_.attempts.push_back(attempt);
     outcome_.mostIdRecords = std::max(outcome_.mostIdRecords, result.idRecords);
+    // A record one read could not finish at the index, another may have.
+    outcome_.cutByIndex =
+        first ? result.cutByIndex : std::min(outcome_.cutByIndex, result.cutByIndex);
+    outcome_.idsCutByIndex =
+        first ? result.idsCutByIndex : std::min(outcome_.idsCutByIndex, result.idsCutByIndex);
+    noteIndexCrossings(result);
     if (options_.keepBytes && (first || result.good > outcome_.bytesGood)) {
       outcome_.bytes = std::move(result.bytes);
       outcome_.marks = std::move(result.marks);
       outcome_.bytesGood = result.good;
     }
     mergeSideRead(outcome_.merge, std::move(result.read), describeAttempt(attempt, several_));
+  }
+
+  void noteIndexCrossings(const AttemptResult& result) {
+    size_t next = 0;  // of result.acrossIndex, which is in track order
+    for (size_t i = 0; i < result.read.sectors.size(); ++i) {
+      const bool across = next < result.acrossIndex.size() && result.acrossIndex[next] == i;
+      next += across ? 1 : 0;
+      const SectorRead& s = result.read.sectors[i];
+      bool& good = (across ? outcome_.readAcrossIndex : outcome_.readBeforeIndex)[keyOf(s)];
+      good = good || s.good();
+    }
   }
 
   // Whether some sector the side's reads or its neighbours show is not good.
@@ -164,6 +181,15 @@ void neighbourKeys(const KeySet& own, const KeySet& before, const KeySet& after,
 }
 
 }  // namespace
+
+std::vector<SectorKey> onlyAcrossIndex(const SideOutcome& side) {
+  std::vector<SectorKey> keys;
+  for (const auto& [key, good] : side.readAcrossIndex) {
+    const auto plain = side.readBeforeIndex.find(key);
+    if (plain == side.readBeforeIndex.end() || (good && !plain->second)) keys.push_back(key);
+  }
+  return keys;
+}
 
 std::vector<float> otherWindows(float recommended, double sideCell, float usual) {
   std::vector<double> candidates;

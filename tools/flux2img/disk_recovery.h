@@ -8,11 +8,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "decode/side_attempt.h"
 #include "decode/window_advice.h"
 #include "flux2img/capture_set.h"
+#include "sectors/sector_tally.h"
 #include "sectors/side_merge.h"
 
 namespace brantor_tools {
@@ -29,7 +31,19 @@ struct SideOutcome {
   std::vector<uint8_t> bytes;
   std::vector<uint16_t> marks;
   size_t bytesGood = 0;
+  // Each sector's reads, by whether the decode had to go on past the index
+  // to read it: true once it read good that way.
+  std::map<SectorKey, bool> readBeforeIndex;
+  std::map<SectorKey, bool> readAcrossIndex;
+  // Records the index cut with no flux after it in every read (0 or 1), and
+  // of those, IDs: sectors no read shows.
+  uint32_t cutByIndex = 0;
+  uint32_t idsCutByIndex = 0;
 };
+
+// The sectors of a side that only the decode past the index read, or read
+// good, in key order.
+std::vector<SectorKey> onlyAcrossIndex(const SideOutcome& side);
 
 struct RecoveryOptions {
   uint32_t revolutions = 255;  // the most revolutions of a capture tried

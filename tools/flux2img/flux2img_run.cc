@@ -154,7 +154,8 @@ int runFlux2Img(const Flux2ImgOptions& options) {
   recovery.keepBytes = options.format == OutputFormat::kUdi;
   DiskOutcome outcome = recoverDisk(captures.sides(), advice, recovery);
   std::ostringstream unread;
-  const size_t unreadIds = reportUnreadIds(outcome, unread);
+  const size_t unreadIds =
+      reportUnreadIds(outcome, unread) + reportIndexCrossings(outcome, unread);
   const DiskMerge merged = diskMergeOf(outcome);
   if (!anySector(merged)) {
     fail("no sector found in any read at any window (" + advice.reason + "); nothing written");

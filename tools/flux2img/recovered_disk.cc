@@ -38,4 +38,20 @@ size_t reportUnreadIds(const DiskOutcome& outcome, std::ostream& report) {
   return total;
 }
 
+size_t reportIndexCrossings(const DiskOutcome& outcome, std::ostream& report) {
+  size_t ids = 0;
+  for (const SideOutcome& s : outcome.sides) {
+    for (const SectorKey& key : onlyAcrossIndex(s))
+      report << "track " << s.track << " side " << s.side << " sector "
+             << unsigned{key.sector} << ": read across the index\n";
+    if (s.cutByIndex == 0) continue;
+    report << "track " << s.track << " side " << s.side << ": " << s.cutByIndex
+           << " record(s) cut by the index, with no flux after it";
+    if (s.idsCutByIndex > 0) report << "; " << s.idsCutByIndex << " of them an ID, its sector unread";
+    report << "\n";
+    ids += s.idsCutByIndex;
+  }
+  return ids;
+}
+
 }  // namespace brantor_tools

@@ -22,6 +22,11 @@ DiskMerge diskMergeOf(DiskOutcome& outcome);
 // returns how many.
 size_t reportUnreadIds(const DiskOutcome& outcome, std::ostream& report);
 
+// A line for each sector read only by decoding on past the index, and for
+// each side where the index cut a record that no flux after it finished.
+// Returns the IDs so cut: sectors that no tally of sector IDs can count.
+size_t reportIndexCrossings(const DiskOutcome& outcome, std::ostream& report);
+
 }  // namespace brantor_tools
 
 #endif  // TOOLS_FLUX2IMG_RECOVERED_DISK_H_
