@@ -26,6 +26,7 @@ using tool_tests::greaseweazle;
 using tool_tests::onPath;
 using tool_tests::RunResult;
 using tool_tests::ScratchDir;
+using tool_tests::wholeSectors;
 
 // DIR/disk.vrx and the sector data it holds, DIR/disk.img.
 void synthesize(const ScratchDir& dir, const std::string& options) {
@@ -164,19 +165,6 @@ TEST(Flux2ImgThreads, TheSameResultOnOneProcessorAsOnAll) {
     return withoutNames(std::string(bytes.begin(), bytes.end()));
   };
   EXPECT_EQ(text(runs[1].map), text(runs[0].map));
-}
-
-// Indexes of the SIZE-byte sectors in which `image` holds what was planted.
-std::set<size_t> wholeSectors(const std::vector<uint8_t>& planted,
-                              const std::vector<uint8_t>& image, size_t size) {
-  std::set<size_t> whole;
-  for (size_t i = 0; (i + 1) * size <= planted.size(); ++i)
-    if ((i + 1) * size <= image.size() &&
-        std::equal(planted.begin() + static_cast<std::ptrdiff_t>(i * size),
-                   planted.begin() + static_cast<std::ptrdiff_t>((i + 1) * size),
-                   image.begin() + static_cast<std::ptrdiff_t>(i * size)))
-      whole.insert(i);
-  return whole;
 }
 
 // A peer's PLL decoder on the same SCP files: flux2img reads every sector it

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <utility>
@@ -59,6 +60,18 @@ std::vector<uint8_t> bytesOf(const std::string& path) {
   std::vector<uint8_t> bytes;
   EXPECT_TRUE(readFile(path, bytes)) << path;
   return bytes;
+}
+
+std::set<size_t> wholeSectors(const std::vector<uint8_t>& planted,
+                              const std::vector<uint8_t>& image, size_t size) {
+  std::set<size_t> whole;
+  for (size_t i = 0; (i + 1) * size <= planted.size(); ++i)
+    if ((i + 1) * size <= image.size() &&
+        std::equal(planted.begin() + static_cast<std::ptrdiff_t>(i * size),
+                   planted.begin() + static_cast<std::ptrdiff_t>((i + 1) * size),
+                   image.begin() + static_cast<std::ptrdiff_t>(i * size)))
+      whole.insert(i);
+  return whole;
 }
 
 std::string onPath(const std::string& name) {

@@ -3,7 +3,9 @@
 #ifndef TESTS_TOOLS_TEST_SUPPORT_H_
 #define TESTS_TOOLS_TEST_SUPPORT_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +65,10 @@ void synthesizeDisk(const ScratchDir& dir, const std::string& options,
 
 // The bytes of the file at `path`; a failure of the test when it cannot be read.
 std::vector<uint8_t> bytesOf(const std::string& path);
+
+// Indexes of the SIZE-byte sectors in which `image` holds what was planted.
+std::set<size_t> wholeSectors(const std::vector<uint8_t>& planted,
+                              const std::vector<uint8_t>& image, size_t size);
 
 // The full path of the program `name` in PATH, or empty when there is none.
 std::string onPath(const std::string& name);
