@@ -326,8 +326,10 @@ TEST(VrxInspectCli, FailuresAreStatusAndMessage) {
   } cases[] = {
       {"not a capture", {text}, 2, "is not a capture brantor reads"},
       {"no such file", {dir.path("none.vrx")}, 2, "cannot open"},
-      {"no side selected", {"--track", "7", noisePath}, 2, "matches --track and --side"},
-      {"side 2", {"--side", "2", noisePath}, 2, "--side 2: must be 0 to 1"},
+      {"no side selected", {"--tracks", "7", noisePath}, 2, "matches --tracks and --side"},
+      {"side 2", {"--side", "2", noisePath}, 2, "vrxinspect: --side 2: expected 0, 1 or both"},
+      {"track 256", {"--tracks", "0,256", noisePath}, 2,
+       "vrxinspect: --tracks 0,256: expected tracks and ranges from 0 to 255"},
       {"two captures", {noisePath, noisePath}, 2, "give one capture: a VRX or SCP file"},
       {"noise only", {"--window", noisePath}, 1, "no window"},
   };

@@ -89,6 +89,36 @@ TEST(VrxInspectFlux, ScpAndKryoFluxTellTheWindowTheCaptureTells) {
   EXPECT_EQ(one.out.rfind("track 1 side 1: 25000000 Hz, 3 revolution(s), ", 0), 0u) << one.out;
 }
 
+// --tracks and --side take what flux2img's take; --track, the name of the
+// option when it took one track, still works.
+TEST(VrxInspectFlux, NarrowsToTheTracksAndSideNamedAsFlux2ImgNamesThem) {
+  ScratchDir dir;
+  const Captures c = makeCaptures(dir);
+  const struct {
+    std::vector<std::string> words;
+    int sides;
+  } cases[] = {
+      {{"--tracks", "0-1", "--side", "both"}, 4},
+      {{"--tracks", "0,1", "--side", "0"}, 2},
+      {{"-t", "1", "-s", "1"}, 1},
+      {{"--track", "1", "--side", "1"}, 1},
+      {{"--track=0"}, 2},
+  };
+  for (const std::string& capture : {c.vrx, c.scp}) {
+    for (const auto& k : cases) {
+      std::vector<std::string> words = {"--summary"};
+      words.insert(words.end(), k.words.begin(), k.words.end());
+      words.push_back(capture);
+      SCOPED_TRACE(capture + " " + k.words.front() + " " + k.words.back());
+      const RunResult r = inspect(words);
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out.rfind("summary: " + std::to_string(k.sides) + " track side(s) of " + capture, 0),
+                0u)
+          << r.out;
+    }
+  }
+}
+
 TEST(VrxInspectFlux, LeavesOutADamagedSideWithAMessage) {
   ScratchDir dir;
   const Captures c = makeCaptures(dir);
@@ -125,7 +155,7 @@ TEST(VrxInspectFlux, RefusesInputsItCannotUseWithStatus2) {
       {{ext}, "vrxinspect: " + ext + ": extended-mode SCP"},
       {{broken}, "vrxinspect: no track side of " + broken + " could be read"},
       {{c.scp, c.vrx}, "vrxinspect: give one capture"},
-      {{"--track", "5", c.scp}, "no track side of " + c.scp + " matches --track and --side"},
+      {{"--tracks", "5", c.scp}, "no track side of " + c.scp + " matches --tracks and --side"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.message);

@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <filesystem>
 #include <iostream>
 
 #include "base/command_line.h"
+#include "base/track_choice.h"
 
 namespace brantor_tools {
 namespace {
-
-constexpr uint32_t kLastTrack = 255;  // a capture numbers its tracks in one byte
 
 std::optional<OutputFormat> formatOfName(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
@@ -22,30 +20,6 @@ std::optional<OutputFormat> formatOfName(const std::string& path) {
   if (extension == ".img") return OutputFormat::kImg;
   if (extension == ".dsk") return OutputFormat::kDsk;
   return std::nullopt;
-}
-
-bool badTracks(const std::string& text) {
-  std::cerr << "flux2img: --tracks " << text
-            << ": expected tracks and ranges from 0 to 255, such as 0-39,41\n";
-  return false;
-}
-
-bool readTrack(std::string_view text, uint32_t& out) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return error == std::errc() && end == text.data() + text.size() && out <= kLastTrack;
-}
-
-bool readSide(const std::string& text, std::optional<uint32_t>& out) {
-  if (text == "0" || text == "1") {
-    out = static_cast<uint32_t>(text[0] - '0');
-    return true;
-  }
-  if (text == "both") {
-    out.reset();
-    return true;
-  }
-  std::cerr << "flux2img: --side " << text << ": expected 0, 1 or both\n";
-  return false;
 }
 
 bool readRevolutions(const std::string& text, uint32_t& out) {
@@ -61,26 +35,6 @@ bool readRevolutions(const std::string& text, uint32_t& out) {
 
 }  // namespace
 
-bool parseTrackSet(const std::string& text, std::set<uint32_t>& out) {
-  std::set<uint32_t> tracks;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t comma = std::min(text.find(',', start), text.size());
-    const std::string_view item(text.data() + start, comma - start);
-    const size_t dash = item.find('-');
-    uint32_t first = 0, last = 0;
-    if (!readTrack(item.substr(0, dash), first)) return badTracks(text);
-    last = first;
-    if (dash != std::string_view::npos && !readTrack(item.substr(dash + 1), last))
-      return badTracks(text);
-    if (last < first) return badTracks(text);
-    for (uint32_t t = first; t <= last; ++t) tracks.insert(t);
-    start = comma + 1;
-  }
-  out = std::move(tracks);
-  return true;
-}
-
 Flux2ImgParse parseFlux2ImgOptions(int argc, char** argv, Flux2ImgOptions& out) {
   Flux2ImgOptions o;
   bool help = false;
@@ -90,11 +44,12 @@ Flux2ImgParse parseFlux2ImgOptions(int argc, char** argv, Flux2ImgOptions& out) 
       {"--tracks", "-t", true,
        [&o](const std::string& v) {
          std::set<uint32_t> tracks;
-         if (!parseTrackSet(v, tracks)) return false;
+         if (!parseTrackSet("flux2img", v, tracks)) return false;
          o.tracks = std::move(tracks);
          return true;
        }},
-      {"--side", "-s", true, [&o](const std::string& v) { return readSide(v, o.side); }},
+      {"--side", "-s", true,
+       [&o](const std::string& v) { return parseSideChoice("flux2img", v, o.side); }},
       {"--double-step", "", false, [&o](const std::string&) { o.doubleStep = true; return true; }},
       {"--revs", "", true, [&o](const std::string& v) { return readRevolutions(v, o.revolutions); }},
       {"--help", "-h", false, [&help](const std::string&) { help = true; return true; }},
@@ -143,14 +98,15 @@ void printFlux2ImgUsage() {
       "                       .trd  TR-DOS: 16 x 256-byte sectors 1-16 on each track side\n"
       "                       .img  raw sectors in track, side, sector order\n"
       "                       .dsk  Extended DSK: every track side as read\n"
-"      --map OUT.svg    also draw the image's sectors as a map: each in the state\n"
+      "      --map OUT.svg    also draw the image's sectors as a map: each in the state\n"
       "                       it ended in, recovered ones marked, with the report's\n"
       "                       counts\n"
       "  -t, --tracks LIST    only these tracks of the image, e.g. 0-39,41\n"
       "  -s, --side S         only side 0, side 1, or both (the default)\n"
       "      --double-step    a 40-track disk captured in an 80-track drive: cylinders\n"
       "                       0, 2, 4 ... are tracks 0, 1, 2 ...\n"
-      "      --revs N         try at most the first N revolutions of each capture\n"
+      "      --revs N         try at most the first N revolutions of each track side\n"
+      "                       of each capture\n"
       "\n"
       "Each track side is first decoded from revolution 1 at the window the capture's\n"
       "intervals recommend. A side that then lacks a sector (a data CRC error, an\n"
@@ -165,11 +121,12 @@ void printFlux2ImgUsage() {
       "conflict (two good copies with other data; the first is kept), with a line\n"
       "for each sector that was not good at first saying where it was found.\n"
       "\n"
-      "Exit status: 0 when every sector expected is good, 1 when the image was\n"
-      "written but some are bad, missing or in conflict, 2 when the command line or\n"
-      "a capture could not be used or nothing could be read (nothing is written\n"
-      "then; an existing file is replaced only by a whole image). A map that cannot\n"
-      "be written also ends with status 2, though the image is written.\n";
+      "Exit status: 0 when every sector expected is good and held where it belongs,\n"
+      "1 when the image was written but some are bad, missing, in conflict, left\n"
+      "out or held in another track's place, 2 when the command line or a capture\n"
+      "could not be used or nothing could be read (nothing is written then; an\n"
+      "existing file is replaced only by a whole image). A map that cannot be\n"
+      "written also ends with status 2, though the image is written.\n";
 }
 
 }  // namespace brantor_tools

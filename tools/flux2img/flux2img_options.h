@@ -31,9 +31,6 @@ void printFlux2ImgUsage();
 
 const char* formatName(OutputFormat format);
 
-// "0-39,41": the tracks listed, each at most 255. Prints what is wrong.
-bool parseTrackSet(const std::string& text, std::set<uint32_t>& out);
-
 }  // namespace brantor_tools
 
 #endif  // TOOLS_FLUX2IMG_FLUX2IMG_OPTIONS_H_

@@ -4,21 +4,19 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "base/track_choice.h"
 #include "flux/flux_source.h"
 
 namespace brantor_tools {
 namespace {
 
-std::function<bool(const std::string&)> number(const char* name, uint64_t most,
-                                               std::optional<uint8_t>& out) {
-  return [name, most, &out](const std::string& v) {
-    uint64_t n = 0;
-    if (!parseCount(name, v, n)) return false;
-    if (n > most) {
-      std::cerr << name << " " << v << ": must be 0 to " << most << "\n";
-      return false;
-    }
-    out = static_cast<uint8_t>(n);
+// --track is the name the option had when it took one track.
+std::function<bool(const std::string&)> trackList(CaptureOptions& o) {
+  return [&o](const std::string& v) {
+    std::set<uint32_t> tracks;
+    if (!parseTrackSet("vrxinspect", v, tracks)) return false;
+    o.tracks = std::move(tracks);
+    o.tracksText = v;
     return true;
   };
 }
@@ -39,8 +37,10 @@ CaptureParse parseCaptureOptions(int argc, char** argv, CaptureOptions& out) {
       {"--window", "-w", false, flag(o.windowOnly)},
       {"--summary", "", false, flag(o.summaryOnly)},
       {"--histogram", "", true, [&o](const std::string& v) { o.histogramPath = v; return true; }},
-      {"--track", "-t", true, number("--track", 255, o.track)},
-      {"--side", "-s", true, number("--side", 1, o.side)},
+      {"--tracks", "-t", true, trackList(o)},
+      {"--track", "", true, trackList(o)},
+      {"--side", "-s", true,
+       [&o](const std::string& v) { return parseSideChoice("vrxinspect", v, o.side); }},
       {"--help", "-h", false, flag(help)},
   };
   std::vector<std::string> operands;
@@ -81,8 +81,9 @@ void printCaptureUsage() {
       "  --summary            the summary and the window, without the lines per side\n"
       "  --histogram OUT.svg  draw the interval histogram with its peaks and the cell\n"
       "                       boundaries of the usual and the recommended window\n"
-      "  --track T, --side S  look only at track T and/or side S (for the report, the\n"
-      "                       window and the histogram alike)\n"
+      "  -t, --tracks LIST    look only at these tracks, e.g. 0-39,41 (--track works too)\n"
+      "  -s, --side S         look only at side 0 or 1, or both (the default)\n"
+      "                       Both narrow the report, the window and the histogram.\n"
       "\n"
       "SCP and KryoFlux flux is put on a 25 MHz sample clock first; a side that cannot\n"
       "be read is left out with a message. Such a capture is converted with flux2vrx\n"

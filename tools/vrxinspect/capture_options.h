@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,9 @@ struct CaptureOptions {
   bool windowOnly = false;     // print the window and nothing else
   bool summaryOnly = false;    // no lines per side
   std::string histogramPath;   // write the histogram picture here
-  std::optional<uint8_t> track;  // look only at this track ...
-  std::optional<uint8_t> side;   // ... and/or this side
+  std::optional<std::set<uint32_t>> tracks;  // look only at these tracks ...
+  std::string tracksText;                    // ... as --tracks named them ...
+  std::optional<uint32_t> side;              // ... and/or this side
 };
 
 enum class CaptureParse { kRun, kHelp, kError };

@@ -21,7 +21,8 @@ using namespace brantor_tools;
 namespace {
 
 bool selected(const CaptureOptions& options, uint32_t track, uint32_t side) {
-  return (!options.track || *options.track == track) && (!options.side || *options.side == side);
+  return (!options.tracks || options.tracks->count(track) > 0) &&
+         (!options.side || *options.side == side);
 }
 
 // What was surveyed, and where each side's flux lies, to decode it again
@@ -43,9 +44,12 @@ std::string whatIsShown(const CaptureOptions& options, const std::vector<SideSur
     return what.append(" side ").append(std::to_string(sides[0].side));
   }
   what.append("all ").append(std::to_string(sides.size())).append(" sides");
-  if (options.track) what.append(" of track ").append(std::to_string(*options.track));
+  if (options.tracks && options.tracks->size() == 1)
+    what.append(" of track ").append(std::to_string(*options.tracks->begin()));
+  else if (options.tracks)
+    what.append(" of tracks ").append(options.tracksText);
   if (options.side) {
-    what += options.track ? " and side " : " of side ";
+    what += options.tracks ? " and side " : " of side ";
     what += std::to_string(*options.side);
   }
   return what;
@@ -147,7 +151,7 @@ int inspect(const CaptureOptions& options) {
   const std::vector<SideSurvey>& sides = capture.sides;
   if (sides.empty()) {
     std::cerr << "vrxinspect: no track side of " << options.capturePath
-              << " matches --track and --side\n";
+              << " matches --tracks and --side\n";
     return 2;
   }
   const WindowChoice choice = chooseWindow(sides);

@@ -37,7 +37,7 @@ AdvisedWindow judgeWindow(const std::vector<SideSurvey>& sides, const WindowChoi
   }
   if (judged.empty()) return advised;
   // A few sides, or one, are judged on more of their revolutions, so that
-  // the sample holds about as many reads whatever --track and --side keep.
+  // the sample holds about as many reads whatever --tracks and --side keep.
   const auto revolutions = static_cast<uint32_t>(std::max<size_t>(1, kJudgedSides / judged.size()));
   std::vector<size_t> all(judged.size());
   for (size_t k = 0; k < all.size(); ++k) all[k] = k;
