@@ -274,7 +274,7 @@ TEST(VrxInspectCli, ReportNamesTheSidesThatDiffer) {
   };
   for (const std::string& line : expected) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
-  const RunResult one = inspect({"--window", "--track", "2", "--side", "1", capture});
+  const RunResult one = inspect({"--window", "--tracks", "2", "--side", "1", capture});
   EXPECT_EQ(one.out, "0.0000020833\n");
 }
 

@@ -84,7 +84,7 @@ TEST(VrxInspectFlux, ScpAndKryoFluxTellTheWindowTheCaptureTells) {
     for (const std::string& path : input) convert += " " + path;
     EXPECT_NE(s.out.find(convert + ", then brantor -w "), std::string::npos) << s.out;
   }
-  const RunResult one = inspect({"--track", "1", "--side", "1", c.scp});
+  const RunResult one = inspect({"--tracks", "1", "--side", "1", c.scp});
   ASSERT_EQ(one.status, 0) << one.err;
   EXPECT_EQ(one.out.rfind("track 1 side 1: 25000000 Hz, 3 revolution(s), ", 0), 0u) << one.out;
 }
