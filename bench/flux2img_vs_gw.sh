@@ -6,7 +6,8 @@
 # Usage: bench/flux2img_vs_gw.sh [build-dir] [gw]
 #   build-dir  a build with the tools (default: build)
 #   gw         Greaseweazle's host tool (default: gw on PATH, or
-#              /tmp/gw-env/bin/gw); see the README for installing it
+#              /tmp/gw-env/bin/gw): Greaseweazle's host tools, installed as
+#              their own documentation says
 set -euo pipefail
 build=${1:-build}
 gw=${2:-$(command -v gw || echo /tmp/gw-env/bin/gw)}
