@@ -53,8 +53,8 @@ quick_start_output=$(block "quick-start: output")
 
 # A fresh copy of the sources, without any build folder of the checkout.
 mkdir -p "$work/src" "$work/home"
-tar -C "$source_dir" --exclude='./build*' --exclude=./b --exclude=./sample \
-  --exclude=./fuzz-findings --exclude=./.git -cf - . | tar -C "$work/src" -xf - ||
+tar -C "$source_dir" --exclude='./build*' --exclude=./b --exclude=./sample --exclude=./sample.scp \
+  --exclude=./sample.img --exclude=./fuzz-findings --exclude=./.git -cf - . | tar -C "$work/src" -xf - ||
   fail "cannot copy $source_dir"
 
 echo "running the quick start in $work/src"
