@@ -92,6 +92,21 @@ void collectSectors(std::vector<SectorRecord>& records, size_t indexByte, size_t
   for (const SectorRead& s : sectors) result.good += s.good() ? 1 : 0;
 }
 
+// Whether the revolution holds any ID or data mark, whatever became of its
+// record: the parser keeps a data record only after a good ID, so a data
+// mark alone shows only as a sync byte A1 with the mark after it.
+bool anyMark(const DecodedTrack& decoded, const std::vector<uint8_t>& bytes) {
+  if (!decoded.records.empty()) return true;
+  // The offsets keep their low 16 bits: on a longer track they wrap.
+  if (bytes.size() > 0x10000) return !decoded.markOffsets.empty();
+  for (const uint16_t at : decoded.markOffsets) {
+    if (size_t{at} + 1 >= bytes.size() || bytes[at] != 0xA1) continue;
+    const uint8_t next = bytes[size_t{at} + 1];
+    if (next == kIdMark || next == kDataMark || next == kDeletedDataMark) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 AttemptResult decodeAttempt(const FluxTrack& flux, const Attempt& attempt, bool keepBytes) {
@@ -133,6 +148,7 @@ AttemptResult decodeAttempt(const FluxTrack& flux, const Attempt& attempt, bool 
     result.idsCutByIndex = cutInItsId(decoder.parserState) ? 1 : 0;
   }
   result.read.trackBytes = indexByte;
+  result.read.marks = anyMark(*decoded, scratch) ? SideMarks::kSome : SideMarks::kNone;
   if (keepBytes) {
     result.bytes = scratch;
     result.marks = std::move(decoded->markOffsets);

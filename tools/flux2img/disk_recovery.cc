@@ -111,7 +111,10 @@ class SideReader {
       outcome_.marks = std::move(result.marks);
       outcome_.bytesGood = result.good;
     }
-    mergeSideRead(outcome_.merge, std::move(result.read), describeAttempt(attempt, several_));
+    // Another window or the PLL reads the same turns again: a sector that
+    // comes out otherwise there is the decoder's doing, not a weak one.
+    mergeSideRead(outcome_.merge, std::move(result.read), describeAttempt(attempt, several_),
+                  !attempt.otherWindow && !attempt.pll);
   }
 
   void noteIndexCrossings(const AttemptResult& result) {
@@ -125,8 +128,11 @@ class SideReader {
     }
   }
 
-  // Whether some sector the side's reads or its neighbours show is not good.
+  // Whether some sector the side's reads or its neighbours show is not
+  // good, or no read has found a mark yet: a side is called unformatted
+  // only once every read has been tried.
   bool lacksSome(const KeySet& sought) const {
+    if (outcome_.merge.side.marks != SideMarks::kSome) return true;
     const std::vector<SectorRead>& m = outcome_.merge.side.sectors;
     const bool allGood =
         std::all_of(m.begin(), m.end(), [](const SectorRead& s) { return s.good(); });

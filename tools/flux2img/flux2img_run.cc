@@ -121,6 +121,8 @@ int summarize(const Flux2ImgOptions& options, const Written& image) {
             << t.conflicts << " in conflict";
   if (t.leftOut > 0) std::cout << ", " << t.leftOut << " left out";
   if (t.otherTrack > 0) std::cout << ", " << t.otherTrack << " held in another track's place";
+  if (t.weak > 0) std::cout << ", " << t.weak << " weak";
+  if (t.unformatted > 0) std::cout << "; " << t.unformatted << " track side(s) unformatted";
   if (t.emptyPlaces > 0)
     std::cout << "; " << t.emptyPlaces << " place(s) no side shows a sector for, filled with 00";
   std::cout << "; " << formatName(options.format);

@@ -26,7 +26,8 @@ SideMap mapSide(const SideMerge& merge, const std::vector<SectorKey>& expected,
   SideMap map;
   map.cylinder = static_cast<uint8_t>(cylinder);
   map.side = static_cast<uint8_t>(side);
-  map.noData = expected.empty() && merge.side.sectors.empty();
+  map.unformatted = merge.side.unformatted();
+  map.noData = map.unformatted || (expected.empty() && merge.side.sectors.empty());
   for (const SectorKey& key : expected)
     map.sectors.emplace(key.sector,
                         mapSector(pickSector(merge.side, key.sector, key.sizeCode), key,
@@ -53,6 +54,8 @@ std::string mergeCaption(const SectorTally& t) {
                      std::to_string(t.bad) + " bad, " + std::to_string(t.missing) +
                      " missing, " + std::to_string(t.conflicts) + " in conflict";
   if (t.leftOut > 0) text += ", " + std::to_string(t.leftOut) + " left out";
+  if (t.weak > 0) text += ", " + std::to_string(t.weak) + " weak";
+  if (t.unformatted > 0) text += "; " + std::to_string(t.unformatted) + " track side(s) unformatted";
   return text;
 }
 

@@ -128,10 +128,12 @@ void drawSide(SvgWriter& svg, const DiskMap& map, const Grid& g, const SideMap& 
   const double top = g.panelTop[side.side];
   const std::string name = sideName(side);
   if (side.noData) {
-    svg.rect(x, top, g.cellWidth, double(g.rowCount[side.side]) * g.cellHeight, kNoDataColour,
+    svg.rect(x, top, g.cellWidth, double(g.rowCount[side.side]) * g.cellHeight,
+             side.unformatted ? kUnformattedColour : kNoDataColour,
              SvgExtras()
                  .withId(sideId(side))
-                 .withTitle(name + ": no data found"));
+                 .withTitle(name + (side.unformatted ? ": unformatted, no ID or data mark found"
+                                                     : ": no data found")));
     return;
   }
   for (const auto& [number, sector] : side.sectors) {
@@ -173,8 +175,9 @@ size_t marked(const DiskMap& map, bool MapSector::*flag) {
 }
 
 // The states, a side with no data, and the corner mark of another head; a
-// merge's map adds the marks of the recovered and of the conflicts.
-size_t legendEntries(const DiskMap& map) { return kSectorStates + (map.merged ? 4 : 2); }
+// merge's map adds the marks of the recovered and of the conflicts. An
+// unformatted side comes last.
+size_t legendEntries(const DiskMap& map) { return kSectorStates + (map.merged ? 5 : 3); }
 
 void drawMarkEntry(SvgWriter& svg, double x, double y, const SvgExtras& id, const char* colour,
                    double markX, double markY, const std::string& label) {
@@ -190,6 +193,11 @@ void drawLegend(SvgWriter& svg, const DiskMap& map, const Grid& g) {
     const double x = kLeft + double(i % perRow) * columnWidth;
     const double y = g.legendTop + double(i / perRow) * kLegendRow;
     const SvgExtras id = SvgExtras().withId("legend-" + std::to_string(i));
+    if (i + 1 == legendEntries(map)) {
+      svg.rect(x, y, 14, 12, kUnformattedColour, id, "#555555");
+      svg.text(x + 20, y + 10, "unformatted side: " + std::to_string(map.unformattedSides), 12);
+      continue;
+    }
     if (i == kSectorStates + 2) {
       drawMarkEntry(svg, x, y, id, kRecoveredColour, 0, 8,
                     "recovered by a later read: " +

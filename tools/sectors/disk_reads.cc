@@ -29,10 +29,12 @@ void takeData(UdiRecord& record, SectorRead& sector) {
 SideRead readSide(const UdiTrack& track, uint32_t input) {
   SideRead side;
   side.trackBytes = track.bytes.size();
+  std::vector<UdiRecord> records = findRecords(track, SyncRule::kOneA1);
+  side.marks = records.empty() ? SideMarks::kNone : SideMarks::kSome;
   // A data record belongs to the good ID right before it; findRecords gives
   // a data record its ID's fields only then.
   bool waiting = false;
-  for (UdiRecord& record : findRecords(track, SyncRule::kOneA1)) {
+  for (UdiRecord& record : records) {
     if (record.isId()) {
       waiting = record.crcOk();
       if (waiting) side.sectors.push_back(sectorOf(record, input));

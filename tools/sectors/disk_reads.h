@@ -28,6 +28,12 @@ struct SectorRead {
   bool deleted = false;       // an F8 data mark
   std::vector<uint8_t> data;  // 128 << sizeCode bytes, empty with kNoData
   uint32_t input = 0;         // which of several reads of the disk it came from, from 0
+  // A weak sector's other reads: when its data CRC failed in every read
+  // and the data came out otherwise than `data`, each other distinct read
+  // of it (as much as kMostWeakCopies allows), in the order read.
+  std::vector<std::vector<uint8_t>> weakCopies;
+
+  bool weak() const { return state == SectorState::kDataCrcError && !weakCopies.empty(); }
 
   bool good() const { return state == SectorState::kGood; }
   bool sameId(const SectorRead& other) const {
@@ -36,10 +42,27 @@ struct SectorRead {
   }
 };
 
+// Whether a side's reads found any ID or data mark, whatever its CRC. A
+// side read without one is unformatted: it holds no sectors to miss.
+enum class SideMarks : uint8_t {
+  kNotRead,  // no read of it at all
+  kNone,     // read, and not one mark found
+  kSome,
+};
+
 struct SideRead {
   size_t trackBytes = 0;  // the length of the UDI track
   std::vector<SectorRead> sectors;
+  SideMarks marks = SideMarks::kNotRead;
+
+  bool unformatted() const { return marks == SideMarks::kNone; }
 };
+
+// A weak sector keeps this many distinct reads at most, the first one
+// included: enough for a program that checks whether two reads differ,
+// and as many as the preservation tools' EDSK images of such disks hold.
+// Each costs a sector's bytes in the EDSK's track block.
+inline constexpr size_t kMostWeakCopies = 3;
 
 struct DiskRead {
   uint32_t cylinders = 0;

@@ -68,6 +68,12 @@ void reportHeld(const SideMerge& side, uint32_t cylinder, uint32_t physicalSide,
 void tallyPlaces(const SideMerge& side, const DiskMerge& disk, uint32_t cylinder,
                  uint32_t physicalSide, const SectorGeometry& g, bool everyPlace,
                  SectorTally& tally, std::ostream& report) {
+  if (side.side.unformatted()) {
+    report << "track " << cylinder << " side " << physicalSide << ": unformatted, its "
+           << g.sectors << " place(s) in the image filled with 00\n";
+    tally.unformattedPlaces += g.sectors;
+    return;
+  }
   const std::vector<SectorKey> places = placesOf(g);
   std::vector<SectorKey> expected = places;
   if (!everyPlace) {
@@ -89,8 +95,10 @@ void tallyPlaces(const SideMerge& side, const DiskMerge& disk, uint32_t cylinder
 SectorTally tallyAsRead(const DiskMerge& disk, ImageKind kind, std::ostream& report) {
   SectorTally tally;
   for (uint32_t c = 0; c < disk.cylinders; ++c)
-    for (uint32_t s = 0; s < disk.sides; ++s)
+    for (uint32_t s = 0; s < disk.sides; ++s) {
+      if (disk.at(c, s).side.unformatted()) ++tally.unformatted;
       tallySide(disk.at(c, s), c, s, expectedSectors(disk, c, s), kind, tally, report);
+    }
   return tally;
 }
 
@@ -102,6 +110,7 @@ SectorTally tallyRawImage(const DiskMerge& disk, const SectorGeometry& geometry,
     for (uint32_t s = 0; s < std::max(geometry.sides, disk.sides); ++s) {
       const bool onDisk = c < disk.cylinders && s < disk.sides;
       const SideMerge& side = onDisk ? disk.at(c, s) : unread;
+      if (side.side.unformatted()) ++tally.unformatted;
       if (c < geometry.tracks && s < geometry.sides) {
         tallyPlaces(side, disk, c, s, geometry, everyPlace, tally, report);
       } else if (!side.side.sectors.empty()) {

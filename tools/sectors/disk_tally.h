@@ -17,7 +17,9 @@ SectorTally tallyAsRead(const DiskMerge& disk, ImageKind kind, std::ostream& rep
 // A raw image of `geometry` (TRD, IMG), side by side. With `everyPlace` (a
 // TRD, or a layout the user gave) every place of the geometry is expected;
 // without it only those expectedSectors gives, and the other places are
-// filled and counted as empty. Then a line for each sector found that the
+// filled and counted as empty. An unformatted side's places are filled
+// too, with one line for the side: the image claims sectors there that the
+// disk never had. Then a line for each sector found that the
 // image cannot hold (another number or size, a second copy, a side outside
 // the geometry: one line for the side), for a sector held whose ID names
 // another track, and for deleted data held as data.

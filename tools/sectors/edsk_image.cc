@@ -33,17 +33,28 @@ size_t infoBytes(size_t sectors) {
   return std::max(kEdskBlockUnit, roundUp(kSectorListAt + kSectorInfoBytes * sectors));
 }
 
-size_t blockBytes(const std::vector<SectorRead>& sectors, size_t count) {
+// A weak sector is stored as each of its distinct reads in turn, the way
+// emulators know to hand them out one after another.
+size_t storedBytes(const SectorRead& s, bool weakCopies) {
+  return s.data.size() * (weakCopies && s.weak() ? 1 + s.weakCopies.size() : 1);
+}
+
+size_t blockBytes(const std::vector<SectorRead>& sectors, size_t count, bool weakCopies) {
   size_t data = 0;
-  for (size_t i = 0; i < count; ++i) data += sectors[i].data.size();
+  for (size_t i = 0; i < count; ++i) data += storedBytes(sectors[i], weakCopies);
   return infoBytes(count) + roundUp(data);
 }
 
 // How many of the side's sectors fit one track block.
-size_t sectorsThatFit(const SideRead& side) {
+size_t sectorsThatFit(const SideRead& side, bool weakCopies) {
   size_t count = std::min(side.sectors.size(), kEdskMostSectors);
-  while (count > 0 && blockBytes(side.sectors, count) > kEdskMostTrackBytes) --count;
+  while (count > 0 && blockBytes(side.sectors, count, weakCopies) > kEdskMostTrackBytes) --count;
   return count;
+}
+
+bool anyWeak(const SideRead& side) {
+  return std::any_of(side.sectors.begin(), side.sectors.end(),
+                     [](const SectorRead& s) { return s.weak(); });
 }
 
 void statusBytes(const SectorRead& s, uint8_t& st1, uint8_t& st2) {
@@ -58,18 +69,28 @@ void statusBytes(const SectorRead& s, uint8_t& st1, uint8_t& st2) {
   }
 }
 
-void putSectorInfo(const SectorRead& s, std::vector<uint8_t>& block, size_t at) {
+// REQUIRES: the block holds the sector's stored bytes, so that their
+// count fits the 16-bit length.
+void putSectorInfo(const SectorRead& s, bool weakCopies, std::vector<uint8_t>& block,
+                   size_t at) {
   uint8_t st1 = 0, st2 = 0;
   statusBytes(s, st1, st2);
   const uint8_t info[6] = {s.track, s.side, s.sector, s.sizeCode, st1, st2};
   std::memcpy(&block[at], info, sizeof info);
-  writeLe16(&block[at + 6], static_cast<uint16_t>(s.data.size()));
+  writeLe16(&block[at + 6], static_cast<uint16_t>(storedBytes(s, weakCopies)));
 }
 
-std::vector<uint8_t> trackBlock(const SideRead& side, size_t count, uint32_t cylinder,
-                                uint32_t sideNumber) {
+void putData(const SectorRead& s, bool weakCopies, std::vector<uint8_t>& block) {
+  block.insert(block.end(), s.data.begin(), s.data.end());
+  if (!weakCopies || !s.weak()) return;
+  for (const std::vector<uint8_t>& copy : s.weakCopies)
+    block.insert(block.end(), copy.begin(), copy.end());
+}
+
+std::vector<uint8_t> trackBlock(const SideRead& side, size_t count, bool weakCopies,
+                                uint32_t cylinder, uint32_t sideNumber) {
   std::vector<uint8_t> block(infoBytes(count), 0);
-  block.reserve(blockBytes(side.sectors, count));
+  block.reserve(blockBytes(side.sectors, count, weakCopies));
   std::memcpy(block.data(), kTrackSignature, sizeof kTrackSignature - 1);
   block[0x10] = static_cast<uint8_t>(cylinder);
   block[0x11] = static_cast<uint8_t>(sideNumber);
@@ -80,8 +101,8 @@ std::vector<uint8_t> trackBlock(const SideRead& side, size_t count, uint32_t cyl
   block[0x16] = kGap3;
   block[0x17] = kFiller;
   for (size_t i = 0; i < count; ++i) {
-    putSectorInfo(side.sectors[i], block, kSectorListAt + kSectorInfoBytes * i);
-    block.insert(block.end(), side.sectors[i].data.begin(), side.sectors[i].data.end());
+    putSectorInfo(side.sectors[i], weakCopies, block, kSectorListAt + kSectorInfoBytes * i);
+    putData(side.sectors[i], weakCopies, block);
   }
   block.resize(roundUp(block.size()), 0);
   return block;
@@ -110,7 +131,7 @@ size_t sizeBound(const DiskSides& disk, uint32_t cylinders) {
   for (uint32_t cylinder = 0; cylinder < cylinders; ++cylinder)
     for (uint32_t side = 0; side < disk.sides; ++side) {
       bound += 2 * kEdskBlockUnit;  // the track block's header, and its rounding up
-      for (const SectorRead& s : disk.at(cylinder, side).sectors) bound += s.data.size();
+      for (const SectorRead& s : disk.at(cylinder, side).sectors) bound += storedBytes(s, true);
     }
   return bound;
 }
@@ -133,14 +154,22 @@ bool encodeEdsk(const DiskSides& disk, std::vector<uint8_t>& out, std::ostream& 
   for (uint32_t cylinder = 0; cylinder < cylinders; ++cylinder)
     for (uint32_t side = 0; side < disk.sides; ++side) {
       const SideRead& read = disk.at(cylinder, side);
-      const size_t count = sectorsThatFit(read);
+      // Every sector matters more than a weak one's other reads.
+      bool weakCopies = true;
+      size_t count = sectorsThatFit(read, true);
+      if (count < read.sectors.size() && anyWeak(read)) {
+        weakCopies = false;
+        count = sectorsThatFit(read, false);
+        report << "track " << cylinder << " side " << side
+               << ": a weak sector's other reads left out, past what an EDSK track holds\n";
+      }
       if (count < read.sectors.size()) {
         report << "track " << cylinder << " side " << side << ": "
                << read.sectors.size() - count << " sector(s) past what an EDSK track holds left out\n";
         if (leftOut != nullptr) *leftOut += read.sectors.size() - count;
       }
       if (count == 0) continue;
-      const std::vector<uint8_t> block = trackBlock(read, count, cylinder, side);
+      const std::vector<uint8_t> block = trackBlock(read, count, weakCopies, cylinder, side);
       out[kSizeTableAt + size_t{cylinder} * disk.sides + side] =
           static_cast<uint8_t>(block.size() / kEdskBlockUnit);
       out.insert(out.end(), block.begin(), block.end());

@@ -34,6 +34,7 @@ std::vector<SectorKey> neighboursShow(const DiskMerge& disk, uint32_t cylinder, 
 }  // namespace
 
 std::vector<SectorKey> expectedSectors(const DiskMerge& disk, uint32_t cylinder, uint32_t side) {
+  if (disk.at(cylinder, side).side.unformatted()) return {};
   std::vector<SectorKey> own = shownSectors(disk.at(cylinder, side).side);
   const std::vector<SectorKey> around = neighboursShow(disk, cylinder, side);
   if (!own.empty() && common(own, around).empty()) return own;

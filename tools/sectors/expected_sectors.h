@@ -16,8 +16,9 @@ namespace brantor_tools {
 // neighbour on the same side (the cylinders before and after it that show
 // any sector) shows, when the side shows one of those too or nothing at
 // all. A sector lost in every read between two tracks of one format is so
-// expected; a track of another format expects nothing of its neighbours.
-// In number order.
+// expected; a track of another format expects nothing of its neighbours,
+// and an unformatted side (read, and not one mark found) expects nothing at
+// all. In number order.
 std::vector<SectorKey> expectedSectors(const DiskMerge& disk, uint32_t cylinder, uint32_t side);
 
 }  // namespace brantor_tools

@@ -27,6 +27,7 @@ SideMap mapSide(const UdiTrack& track, const std::vector<UdiRecord>& records) {
   side.cylinder = track.cylinder;
   side.side = track.side;
   side.noData = records.empty();
+  side.unformatted = records.empty();
   const UdiRecord* waiting = nullptr;  // a good ID whose data has not come yet
   for (const UdiRecord& r : records) {
     if (r.isId()) {
@@ -243,7 +244,8 @@ void settleMap(DiskMap& map, bool fillMissing) {
   if (fillMissing) markMissing(map);
   findRows(map);
   for (const SideMap& side : map.sides) {
-    if (side.noData) ++map.noDataSides;
+    if (side.unformatted) ++map.unformattedSides;
+    else if (side.noData) ++map.noDataSides;
     for (const auto& [number, sector] : side.sectors)
       ++map.counts[static_cast<size_t>(sector.state)];
   }
@@ -278,7 +280,10 @@ std::string countsLine(const DiskMap& map) {
             stateName(static_cast<MapState>(i));
     first = false;
   }
-  return text + "; " + std::to_string(map.noDataSides) + " side(s) with no data";
+  text += "; " + std::to_string(map.noDataSides) + " side(s) with no data";
+  if (map.unformattedSides > 0)
+    text += "; " + std::to_string(map.unformattedSides) + " side(s) unformatted";
+  return text;
 }
 
 std::string formatsLine(const DiskMap& map) {

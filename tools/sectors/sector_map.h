@@ -59,7 +59,10 @@ inline constexpr size_t kNoFormat = ~size_t{0};
 struct SideMap {
   uint8_t cylinder = 0;
   uint8_t side = 0;
-  bool noData = false;  // not one record found
+  bool noData = false;  // not one sector to show
+  // Not one ID or data mark found in any read: a side that holds no
+  // sectors to miss. It shows no data too.
+  bool unformatted = false;
   std::map<uint8_t, MapSector> sectors;  // by sector number
   size_t format = kNoFormat;             // into DiskMap::formats
 };
@@ -72,7 +75,8 @@ struct DiskMap {
   // Per side number: every sector number found or expected on such a side.
   std::array<std::vector<uint8_t>, 2> rows;
   std::array<size_t, kSectorStates> counts{};
-  size_t noDataSides = 0;
+  size_t noDataSides = 0;       // sides with no data, the unformatted left out
+  size_t unformattedSides = 0;
   // A map of several reads merged marks the sectors recovered or in
   // conflict, and its caption gives the merge's own counts.
   bool merged = false;
@@ -93,7 +97,7 @@ void settleMap(DiskMap& map, bool fillMissing);
 std::string sectorLabel(const DiskMap& map, uint8_t sector);
 
 // "2880 sectors: 2878 good, 2 data CRC error; 0 side(s) with no data": only
-// the states that occur.
+// the states that occur, then "; 4 side(s) unformatted" where any are.
 std::string countsLine(const DiskMap& map);
 
 // "9 x 512 (sectors 1-9) on 158 sides, 5 x 1024 (sectors 1-5) on 2 sides"

@@ -14,10 +14,16 @@ void fillNote(std::ostream& report) {
 }
 
 void count(const SectorRead* s, SectorTally& tally) {
-  if (s == nullptr) ++tally.missing;
-  else if (!s->good()) ++tally.bad;
-  else if (s->input == 0) ++tally.good;
-  else ++tally.recovered;
+  if (s == nullptr) {
+    ++tally.missing;
+  } else if (!s->good()) {
+    ++tally.bad;
+    if (s->weak()) ++tally.weak;
+  } else if (s->input == 0) {
+    ++tally.good;
+  } else {
+    ++tally.recovered;
+  }
 }
 
 const std::string& sourceOf(const SideMerge& side, uint32_t input) {
@@ -33,6 +39,12 @@ void describeProblem(const SideMerge& side, const SectorRead* s, ImageKind kind,
     if (kind == ImageKind::kEdsk) report << ", left out";
   } else if (s->good()) {
     report << "recovered from " << sourceOf(side, s->input);
+  } else if (s->weak()) {
+    const size_t copies = 1 + s->weakCopies.size();
+    if (kind == ImageKind::kEdsk)
+      report << "data CRC error, weak: " << copies << " copies kept and flagged";
+    else
+      report << "data CRC error, weak (" << copies << " reads differ), the first kept as read";
   } else if (s->state == SectorState::kDataCrcError) {
     report << "data CRC error, kept as read" << (kind == ImageKind::kEdsk ? " and flagged" : "");
   } else {
@@ -64,6 +76,9 @@ SectorTally& SectorTally::operator+=(const SectorTally& o) {
   leftOut += o.leftOut;
   otherTrack += o.otherTrack;
   emptyPlaces += o.emptyPlaces;
+  weak += o.weak;
+  unformatted += o.unformatted;
+  unformattedPlaces += o.unformattedPlaces;
   return *this;
 }
 
@@ -74,6 +89,8 @@ std::string describeCounts(const SectorTally& t, const std::string& laterRead) {
   if (t.conflicts > 0) text += ", " + std::to_string(t.conflicts) + " in conflict";
   if (t.leftOut > 0) text += ", " + std::to_string(t.leftOut) + " left out";
   if (t.otherTrack > 0) text += ", " + std::to_string(t.otherTrack) + " held in another track's place";
+  if (t.weak > 0) text += ", " + std::to_string(t.weak) + " weak";
+  if (t.unformatted > 0) text += ", " + std::to_string(t.unformatted) + " track side(s) unformatted";
   return text;
 }
 

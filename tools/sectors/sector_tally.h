@@ -24,16 +24,24 @@ struct SectorTally {
   size_t leftOut = 0;      // sectors found that the image cannot hold
   size_t otherTrack = 0;   // held in this track's place, though their IDs name another
   size_t emptyPlaces = 0;  // places of a raw image that no read shows a sector for, filled
+  size_t weak = 0;         // of the bad, those whose reads differ (kept as copies in an EDSK)
+  size_t unformatted = 0;  // track sides read without a single ID or data mark
+  // Places of a raw image on unformatted sides, filled: the image claims
+  // sectors there that the disk never had.
+  size_t unformattedPlaces = 0;
 
   size_t expected() const { return good + recovered + bad + missing; }
-  // Every expected sector good, and the image holds all that was found.
-  bool allGood() const { return bad + missing + conflicts + leftOut + otherTrack == 0; }
+  // Every expected sector good, and the image holds all that was found and
+  // no more.
+  bool allGood() const {
+    return bad + missing + conflicts + leftOut + otherTrack + unformattedPlaces == 0;
+  }
   SectorTally& operator+=(const SectorTally& other);
 };
 
 // "70 good, 2 recovered from a later image, 0 bad, 0 missing", then
-// ", N in conflict", ", N left out" and ", N held in another track's place"
-// where there are any. `laterRead` names where recovered sectors came from.
+// ", N in conflict", ", N left out", ", N held in another track's place",
+// ", N weak" and ", N track side(s) unformatted" where there are any. `laterRead` names where recovered sectors came from.
 std::string describeCounts(const SectorTally& tally, const std::string& laterRead);
 
 // A sector as a side's reads tell it apart: its number and size code.
@@ -60,6 +68,7 @@ std::vector<SectorKey> shownSectors(const SideRead& side);
 //   track 2 side 1 sector 3: data CRC error, kept as read and flagged
 //   track 4 side 0 sector 4: not found, filled with 00
 //   track 3 side 1 sector 7: read well in r1.udi and r3.udi with other data, the first kept
+//   track 0 side 0 sector 72: data CRC error, weak: 3 copies kept and flagged
 // A sector whose ID names another head than the side it was read from shows
 // it: "track 0 side 1 sector 3 (ID head 0): ...".
 void tallySide(const SideMerge& side, uint32_t cylinder, uint32_t physicalSide,

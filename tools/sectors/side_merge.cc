@@ -31,12 +31,27 @@ bool better(const SectorRead& copy, const SectorRead& kept) {
   return kept.state == SectorState::kNoData && copy.state == SectorState::kDataCrcError;
 }
 
+// A read of a sector whose every read so far failed its data CRC: kept
+// as one more copy when its data are new, so that a weak sector keeps what
+// it reads as on each turn.
+void noteWeakRead(SectorRead& kept, const SectorRead& offered) {
+  if (kept.state != SectorState::kDataCrcError || offered.state != SectorState::kDataCrcError ||
+      kept.deleted != offered.deleted || offered.data.size() != kept.data.size() ||
+      1 + kept.weakCopies.size() >= kMostWeakCopies || offered.data == kept.data)
+    return;
+  for (const std::vector<uint8_t>& copy : kept.weakCopies)
+    if (copy == offered.data) return;
+  kept.weakCopies.push_back(offered.data);
+}
+
 }  // namespace
 
-void mergeSideRead(SideMerge& merged, SideRead&& read, const std::string& source) {
+void mergeSideRead(SideMerge& merged, SideRead&& read, const std::string& source,
+                   bool turnOfTheDisk) {
   const uint32_t input = static_cast<uint32_t>(merged.sources.size());
   merged.sources.push_back(source);
   merged.side.trackBytes = std::max(merged.side.trackBytes, read.trackBytes);
+  merged.side.marks = std::max(merged.side.marks, read.marks);
   size_t cursor = 0;  // where the next new sector goes
   // A sector taken in keeps its ID fields where it stood in `read`, so
   // that the occurrences of its ID before those after it still count.
@@ -58,6 +73,8 @@ void mergeSideRead(SideMerge& merged, SideRead&& read, const std::string& source
       merged.conflicts.push_back(SectorConflict{kept, input});
     else if (better(offered, kept))
       kept = take(offered);
+    else if (turnOfTheDisk)
+      noteWeakRead(kept, offered);
     cursor = *at + 1;
   }
 }

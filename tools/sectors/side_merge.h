@@ -2,7 +2,8 @@
 // windows or decoders, or several images of one disk. Sectors are matched by
 // their ID as read (track, head, sector, size) on the physical side they
 // were read from, whatever head their IDs name, and each keeps its first
-// good copy.
+// good copy. A sector no read has read well keeps its other reads' data
+// too, where they differ: it may be weak.
 #ifndef TOOLS_SECTORS_SIDE_MERGE_H_
 #define TOOLS_SECTORS_SIDE_MERGE_H_
 
@@ -34,10 +35,15 @@ struct SideMerge {
 
 // Merges one more read of the side, labelled `source`. Its sectors are taken
 // in as read number merged.sources.size() (their `input` is set to it); a
-// read with no sectors still takes its number. A sector the merge lacks goes
+// read with no sectors still takes its number. The side's marks are those
+// of its most telling read. A sector the merge lacks goes
 // after the one before it in `read`, so that track order stays as read.
 // `read`'s sectors are moved in where they are kept.
-void mergeSideRead(SideMerge& merged, SideRead&& read, const std::string& source);
+// Without `turnOfTheDisk` the read is not taken for another turn of the
+// disk (the same flux at another window, say): its bad data then add no
+// weak copy.
+void mergeSideRead(SideMerge& merged, SideRead&& read, const std::string& source,
+                   bool turnOfTheDisk = true);
 void mergeSideRead(SideMerge& merged, const SideRead& read, const std::string& source);
 
 // True when both show a sector with the same ID.
