@@ -21,6 +21,7 @@ using tool_tests::RunResult;
 using tool_tests::ScratchDir;
 
 constexpr const char* kGood = "#4caf50";
+constexpr const char* kUnformatted = "#cfd8dc";
 
 RunResult drawMap(const ScratchDir& dir, const std::string& image) {
   return Command(UDIINSPECT_BIN).options("--summary --map").arg(dir.path("map.svg")).arg(image).run();
@@ -82,7 +83,7 @@ TEST(DiskMapCli, PlantedFaultsCarryTheirStatesColour) {
     EXPECT_EQ(png.colours[i], planted[i].colour) << planted[i].id;
 }
 
-TEST(DiskMapCli, SideWithNoDataStandsOut) {
+TEST(DiskMapCli, AnUnformattedSideStandsOut) {
   ScratchDir dir;
   Layout l;
   ASSERT_TRUE(parseLayout("3x2x9x512", l));
@@ -97,20 +98,21 @@ TEST(DiskMapCli, SideWithNoDataStandsOut) {
   ASSERT_TRUE(svg.wellFormed) << svg.problem;
   ASSERT_TRUE(svg.byId.count("t1s0"));
   const tool_tests::SvgElement& column = svg.byId.at("t1s0");
-  EXPECT_EQ(column.fill, "#212121");
-  EXPECT_EQ(column.title, "track 1 side 0: no data found");
+  EXPECT_EQ(column.fill, kUnformatted);
+  EXPECT_EQ(column.title, "track 1 side 0: unformatted, no ID or data mark found");
   // As tall as the nine sectors beside it.
   const tool_tests::SvgElement& first = svg.byId.at("t0s0r1");
   EXPECT_NEAR(column.height, 9 * first.height, 0.01);
   EXPECT_FALSE(svg.byId.count("t1s0r1"));
-  EXPECT_NE(svg.byId.at("counts").title.find("; 1 side(s) with no data"), std::string::npos)
+  EXPECT_NE(svg.byId.at("counts").title.find("; 0 side(s) with no data; 1 side(s) unformatted"),
+            std::string::npos)
       << svg.byId.at("counts").title;
   if (const std::string why = tool_tests::renderingUnavailable(); !why.empty()) GTEST_SKIP() << why;
   const tool_tests::Rendering png = tool_tests::render(
       dir.path("map.svg"), dir.path("map.png"),
       {tool_tests::centreOf(column), tool_tests::centreOf(svg.byId.at("t1s1r1"))}, dir);
   ASSERT_TRUE(png.ok) << png.problem;
-  EXPECT_EQ(png.colours[0], "#212121");
+  EXPECT_EQ(png.colours[0], kUnformatted);
   EXPECT_EQ(png.colours[1], kGood);
 }
 

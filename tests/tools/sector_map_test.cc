@@ -68,9 +68,12 @@ TEST(SectorMap, EveryPlantedFaultHasItsState) {
                                          << unsigned{c.sector} << " is "
                                          << stateName(at->second.state);
   }
+  // Not one mark on it: unformatted, which is no side with data lost.
   EXPECT_TRUE(sideOf(map, 3, 1).noData);
+  EXPECT_TRUE(sideOf(map, 3, 1).unformatted);
   EXPECT_TRUE(sideOf(map, 3, 1).sectors.empty());
-  EXPECT_EQ(map.noDataSides, 1u);
+  EXPECT_EQ(map.unformattedSides, 1u);
+  EXPECT_EQ(map.noDataSides, 0u);
 }
 
 TEST(SectorMap, UsualSetsRowsAndCounts) {

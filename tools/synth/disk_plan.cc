@@ -94,9 +94,24 @@ bool weakInRange(const DiskFormats& formats, const std::vector<WeakSector>& weak
   return true;
 }
 
+uint64_t sectorStream(uint32_t base, const SectorAddress& a) {
+  return base + (uint64_t{a.track} * 2 + a.side) * 256 + a.sector;
+}
+
+// Each revolution gets its own bytes in the stretch; revolution 0 keeps the
+// image's.
+void weakenData(std::vector<uint8_t>& data, const SectorAddress& a, uint64_t seed,
+                uint32_t revolution) {
+  if (revolution == 0) return;
+  Prng noise(Prng::derive(Prng::derive(seed, sectorStream(0x200000u, a)), revolution));
+  const size_t start = weakStretchStart(data.size());
+  for (size_t i = start; i < start + kWeakStretchBytes && i < data.size(); ++i)
+    data[i] = noise.byte();
+}
+
 SectorPlan regularSector(const DiskFormats& formats, const std::vector<uint8_t>& sectors,
-                         const Faults& faults, uint32_t track, uint32_t side, uint32_t sector,
-                         uint32_t size, uint32_t revolution) {
+                         const Faults& faults, uint64_t seed, uint32_t track, uint32_t side,
+                         uint32_t sector, uint32_t size, uint32_t revolution) {
   SectorPlan plan;
   plan.idTrack = static_cast<uint8_t>(track);
   plan.idSide = formats.idHead(side);
@@ -110,27 +125,41 @@ SectorPlan regularSector(const DiskFormats& formats, const std::vector<uint8_t>&
   plan.badDataCrc = listed(faults.badDataCrc, track, side, sector) ||
                     weakIn(faults, false, track, side, sector, revolution);
   plan.deleted = listed(faults.deleted, track, side, sector);
+  if (listed(faults.weakData, track, side, sector)) {
+    // The CRC written is that of the data as the image holds it, turned
+    // bad: whatever the stretch reads as, it never matches.
+    plan.badDataCrc = true;
+    weakenData(plan.data, SectorAddress{track, side, sector}, seed, revolution);
+  }
   for (const WrongTrack& wrong : faults.wrongTrack)
     if (same(wrong.at, track, side, sector)) plan.idTrack = static_cast<uint8_t>(wrong.idTrack);
   return plan;
 }
 
-// An extra sector is as large as the side's first run's sectors.
+// An extra sector is as large as the sector of its number the side holds,
+// else as the side's first run's sectors.
 SectorPlan extraSector(const DiskFormats& formats, const SideFormat& format,
                        const SectorAddress& a, uint64_t seed) {
   SectorPlan plan;
   plan.idTrack = static_cast<uint8_t>(a.track);
   plan.idSide = formats.idHead(a.side);
   plan.idSector = static_cast<uint8_t>(a.sector);
-  const uint32_t size = format.runs.empty() ? formats.layout.sectorSize : format.runs.front().size;
+  const uint32_t size = format.sizeOf(a.sector).value_or(
+      format.runs.empty() ? formats.layout.sectorSize : format.runs.front().size);
   plan.idSize = sizeCode(size);
-  Prng data(Prng::derive(seed, 0x100000u + (a.track * 2 + a.side) * 256 + a.sector));
+  Prng data(Prng::derive(seed, sectorStream(0x100000u, a)));
   plan.data.resize(size);
   for (uint8_t& b : plan.data) b = data.byte();
   return plan;
 }
 
 }  // namespace
+
+// Halfway into the data, as a protection's weak bits are written well clear
+// of the data mark.
+size_t weakStretchStart(size_t sectorBytes) {
+  return sectorBytes > kWeakStretchBytes ? (sectorBytes - kWeakStretchBytes) / 2 : 0;
+}
 
 bool parseAddress(const std::string& text, SectorAddress& out,
                   std::vector<uint32_t>* revolutions) {
@@ -168,12 +197,15 @@ bool checkFaults(const DiskFormats& formats, const Faults& faults, uint32_t revo
          checkList(formats, faults.deleted, "--deleted", false) &&
          checkList(formats, wrong, "--wrong-track", false) &&
          checkList(formats, faults.extra, "--extra", true) &&
+         checkList(formats, faults.weakData, "--weak-data", false) &&
          weakInRange(formats, faults.weak, revolutions);
 }
 
 bool readsAlikeEveryRevolution(const Faults& faults, uint32_t track, uint32_t side) {
   for (const WeakSector& w : faults.weak)
     if (w.at.track == track && w.at.side == side) return false;
+  for (const SectorAddress& a : faults.weakData)
+    if (a.track == track && a.side == side) return false;
   return true;
 }
 
@@ -203,7 +235,7 @@ std::vector<SectorPlan> planTrackSide(const DiskFormats& formats,
   std::vector<SectorPlan> plan;
   for (uint32_t sector : format.order()) {
     if (listed(faults.missing, track, side, sector)) continue;
-    plan.push_back(regularSector(formats, sectors, faults, track, side, sector,
+    plan.push_back(regularSector(formats, sectors, faults, seed, track, side, sector,
                                  *format.sizeOf(sector), revolution));
   }
   for (const SectorAddress& a : faults.extra)

@@ -40,7 +40,15 @@ struct Faults {
   std::vector<SectorAddress> deleted;
   std::vector<WrongTrack> wrongTrack;
   std::vector<WeakSector> weak;
+  // Weak data: a stretch of the sector's data reads otherwise on every
+  // revolution, and its data CRC fails in every one.
+  std::vector<SectorAddress> weakData;
 };
+
+// The bytes of a weak-data sector that change from revolution to
+// revolution, from this offset in its data on.
+inline constexpr size_t kWeakStretchBytes = 16;
+size_t weakStretchStart(size_t sectorBytes);
 
 // "T:S:R", or "T:S:R:C" for a wrong track number. Given `revolutions`,
 // "T:S:R@N,M,..." is taken too and N, M, ... go there. Prints what is wrong.
@@ -52,7 +60,7 @@ bool parseWrongTrack(const std::string& text, WrongTrack& out);
 // sector its track side does not hold) or in a revolution past `revolutions`.
 bool checkFaults(const DiskFormats& formats, const Faults& faults, uint32_t revolutions);
 
-// False when this track side has a weak sector.
+// False when this track side has a weak sector or weak data.
 bool readsAlikeEveryRevolution(const Faults& faults, uint32_t track, uint32_t side);
 
 // A raw sector image filled from a seed.
@@ -60,8 +68,11 @@ std::vector<uint8_t> seededSectors(const Layout& layout, uint64_t seed);
 std::vector<uint8_t> seededSectors(const DiskFormats& formats, uint64_t seed);
 
 // The sectors of one track side as `revolution` (counted from 1) reads
-// them; revolution 0 leaves the weak sectors out.
-// `sectors` is the raw image; the data of an extra sector comes from `seed`.
+// them; revolution 0 leaves the weak sectors out, and gives weak data as
+// the image holds it, though with its CRC failed.
+// `sectors` is the raw image; the data of an extra sector, and the stretch
+// of weak data, come from `seed`. An extra sector with the number of one
+// the side holds is as large as that one: two sectors with one ID.
 std::vector<SectorPlan> planTrackSide(const Layout& layout, const std::vector<uint8_t>& sectors,
                                       const Faults& faults, uint64_t seed, uint32_t track,
                                       uint32_t side, uint32_t revolution = 0);

@@ -82,4 +82,11 @@ bool buildTrack(const Layout& layout, const std::vector<SectorPlan>& sectors, Tr
   return true;
 }
 
+void unformattedTrack(const Layout& layout, Prng& noise, TrackBytes& out) {
+  out.bytes.assign(trackBytes(layout), TrackByte{});
+  for (TrackByte& b : out.bytes) b.value = noise.byte();
+  out.recordsBegin = 0;
+  out.recordsEnd = 0;
+}
+
 }  // namespace brantor_tools

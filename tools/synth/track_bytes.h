@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sectors/layout.h"
+#include "synth/prng.h"
 
 namespace brantor_tools {
 
@@ -42,6 +43,12 @@ struct TrackBytes {
 // gap 4b up to the track length. Prints a message and returns false when the
 // sectors do not fit.
 bool buildTrack(const Layout& layout, const std::vector<SectorPlan>& sectors, TrackBytes& out);
+
+// A track of the layout's length that was never formatted, or was erased:
+// data bytes from `noise` and no sync byte, so that no mark is ever found
+// (MFM's clock rule keeps the A1 sync's pattern out of data). It holds no
+// records.
+void unformattedTrack(const Layout& layout, Prng& noise, TrackBytes& out);
 
 }  // namespace brantor_tools
 

@@ -173,7 +173,9 @@ bool parseFormatRange(const std::string& text, const Layout& layout, FormatRange
     range.side = side;
   }
   uint32_t largest = 0;
-  for (const std::string& runText : read ? split(parts.back(), '+') : std::vector<std::string>{}) {
+  const bool unformatted = read && parts.back() == "unformatted";
+  for (const std::string& runText :
+       read && !unformatted ? split(parts.back(), '+') : std::vector<std::string>{}) {
     SectorRun run;
     read = read && readRun(runText, run);
     range.format.runs.push_back(run);
@@ -181,7 +183,8 @@ bool parseFormatRange(const std::string& text, const Layout& layout, FormatRange
   }
   if (!read) {
     std::cerr << "track format " << text
-              << ": expected TRACKS[:SIDE]:COUNTxSIZE[@FIRST][+...], e.g. 0-39:9x512@0x41\n";
+              << ": expected TRACKS[:SIDE]:COUNTxSIZE[@FIRST][+...], e.g. 0-39:9x512@0x41, "
+                 "or TRACKS[:SIDE]:unformatted\n";
     return false;
   }
   range.format.gap3 = usualGap3(largest);

@@ -30,6 +30,8 @@ struct SideFormat {
   uint32_t interleave = 1;
   uint32_t gap3 = 0;  // preferred; shortened where the track needs it
 
+  // A side with no runs is unformatted: no mark on it at all.
+  bool formatted() const { return !runs.empty(); }
   uint32_t sectorCount() const;
   size_t dataBytes() const;
   // The size of sector number `sector`, or nullopt when the side has none.
@@ -67,7 +69,7 @@ SideFormat layoutFormat(const Layout& layout);
 
 // "TRACKS[:SIDE]:RUN[+RUN...]" where TRACKS is "N" or "N-M", and a RUN is
 // "COUNTxSIZE[@FIRST]" with FIRST in decimal or, with 0x, hexadecimal: e.g.
-// "0-39:9x512@0x41" or "2:1:5x1024+1x256@0x10". Checks the run against
+// "0-39:9x512@0x41" or "2:1:5x1024+1x256@0x10"; or "TRACKS[:SIDE]:unformatted". Checks the run against
 // `layout` (sizes, sector numbers up to 255, that the sectors fit a track of
 // its density). Prints what is wrong and returns false.
 bool parseFormatRange(const std::string& text, const Layout& layout, FormatRange& out);

@@ -14,6 +14,12 @@ namespace {
 bool buildSide(const SynthOptions& options, const std::vector<uint8_t>& sectors,
                uint32_t track, uint32_t side, uint32_t revolution, TrackBytes& bytes) {
   const DiskFormats formats = diskFormats(options);
+  if (!formats.formatOf(track, side).formatted()) {
+    // The same noise on every turn, from a stream of its own.
+    Prng noise(Prng::derive(options.dataSeed, 0x300000u + track * 2 + side));
+    unformattedTrack(options.layout, noise, bytes);
+    return true;
+  }
   const auto plan = planTrackSide(formats, sectors, options.faults, options.dataSeed, track,
                                   side, revolution);
   Layout layout = options.layout;

@@ -119,6 +119,7 @@ std::vector<OptionSpec> diskSpecs(SynthOptions& o, Pending& p) {
       {"--missing", "", true, address(x.missing)},
       {"--extra", "", true, address(x.extra)},
       {"--deleted", "", true, address(x.deleted)},
+      {"--weak-data", "", true, address(x.weakData)},
       {"--wrong-track", "", true, [&x](const std::string& v) {
          WrongTrack w;
          if (!parseWrongTrack(v, w)) return false;
@@ -283,6 +284,9 @@ void printSynthUsage() {
       "                           joined by + share the track, e.g. 0-39:9x512@0xC1 or\n"
       "                           0:5x1024+1x256@6; the last one given wins. The raw\n"
       "                           image holds each side's runs in turn\n"
+      "  --track-format TRACKS[:SIDE]:unformatted\n"
+      "                           tracks never formatted: noise without a single mark;\n"
+      "                           the raw image holds nothing of them\n"
       "  --side1-head N           the head number in side 1's IDs (default 1; 0 as some\n"
       "                           TR-DOS disks have it)\n"
       "  --warp PCT[xK]           peak speed variation K times a revolution (default K 2),\n"
@@ -290,7 +294,11 @@ void printSynthUsage() {
       "\n"
       "Faults (T:S:R is track:side:sector; each may be given several times):\n"
       "  --bad-id-crc T:S:R       --bad-data-crc T:S:R       --deleted T:S:R (F8 mark)\n"
-      "  --missing T:S:R          --extra T:S:R (sector R added after the others)\n"
+      "  --missing T:S:R          --extra T:S:R (sector R added after the others; a\n"
+      "                           number the side holds gives two sectors with one ID\n"
+      "                           and other data)\n"
+      "  --weak-data T:S:R        16 bytes halfway into the data read otherwise on\n"
+      "                           every revolution, and the data CRC fails in all\n"
       "  --wrong-track T:S:R:C    the ID of sector R says track C\n"
       "  A CRC fault shows in every revolution, or with T:S:R@N,M... only in\n"
       "  revolutions N, M, ... (counted from 1, as brantor -r counts them): a weak\n"
