@@ -14,6 +14,7 @@ namespace brantor_tools {
 namespace {
 
 using tool_tests::Edsk;
+using tool_tests::EdskSector;
 using tool_tests::readEdsk;
 
 SectorRead sector(uint8_t track, uint8_t r, uint8_t n, SectorState state, uint8_t fill = 0,
@@ -104,6 +105,73 @@ TEST(EdskImage, EveryTrackSideAsReadWithItsStatusBytes) {
   EXPECT_EQ(edsk.tracks[3]->sizeCode, 3);
   // The data rate byte of that track block: high density.
   EXPECT_EQ(file[file.size() - 256 - 1024 + 0x12], 2);
+}
+
+TEST(EdskImage, AWeakSectorHoldsEachReadInTurnAndTwoSectorsWithOneIdBothStay) {
+  DiskRead d = blankDisk(3, 1);
+  SectorRead weak = sector(0, 0x48, 2, SectorState::kDataCrcError, 0xA0);
+  weak.weakCopies = {std::vector<uint8_t>(512, 0xA1), std::vector<uint8_t>(512, 0xA2)};
+  sideOf(d, 0, 0).sectors = {sector(0, 0x47, 2, SectorState::kGood, 0x47), weak,
+                             sector(0, 0x49, 2, SectorState::kDataCrcError, 0x49)};
+  // Track 1: sector 2 twice, with other data; track 2 unformatted.
+  sideOf(d, 1, 0).sectors = {sector(1, 2, 2, SectorState::kGood, 0x21),
+                             sector(1, 1, 2, SectorState::kGood, 0x11),
+                             sector(1, 2, 2, SectorState::kGood, 0x22)};
+  sideOf(d, 2, 0).marks = SideMarks::kNone;
+  std::vector<uint8_t> file;
+  std::ostringstream report;
+  ASSERT_TRUE(encodeEdsk(d, file, report));
+  EXPECT_EQ(report.str(), "");
+  Edsk edsk;
+  ASSERT_EQ(readEdsk(file, edsk), "");
+  ASSERT_TRUE(edsk.tracks[0]);
+  const std::vector<EdskSector>& t0 = edsk.tracks[0]->sectors;
+  ASSERT_EQ(t0.size(), 3u);
+  EXPECT_EQ(t0[1].r, 0x48);
+  EXPECT_EQ(t0[1].st1, 0x20);
+  EXPECT_EQ(t0[1].st2, 0x20);
+  std::vector<uint8_t> copies(512, 0xA0);
+  copies.insert(copies.end(), 512, 0xA1);
+  copies.insert(copies.end(), 512, 0xA2);
+  EXPECT_EQ(t0[1].data, copies);
+  // Its neighbours stay where they were; a plain CRC error keeps one copy.
+  EXPECT_EQ(t0[2].data, std::vector<uint8_t>(512, 0x49));
+  EXPECT_EQ(t0[2].st1, 0x20);
+  ASSERT_TRUE(edsk.tracks[1]);
+  const std::vector<EdskSector>& t1 = edsk.tracks[1]->sectors;
+  ASSERT_EQ(t1.size(), 3u);
+  EXPECT_EQ(t1[0].r, 2);
+  EXPECT_EQ(t1[0].data.front(), 0x21);
+  EXPECT_EQ(t1[2].r, 2);
+  EXPECT_EQ(t1[2].data.front(), 0x22);
+  EXPECT_FALSE(edsk.tracks[2]);  // 0 in the size table: unformatted
+
+  // A raw image keeps the first read only.
+  const std::vector<uint8_t> raw = rawSectors(d, SectorGeometry{1, 1, 0x47, 3, 2}, 0);
+  EXPECT_EQ(std::vector<uint8_t>(raw.begin() + 512, raw.begin() + 1024),
+            std::vector<uint8_t>(512, 0xA0));
+}
+
+TEST(EdskImage, AWeakSectorsOtherReadsGiveWayToSectorsWhereTheTrackIsFull) {
+  // 31 sectors of 2 KB fill a track block all but a sector; one of them
+  // weak with three reads would not fit.
+  DiskRead d = blankDisk(1, 1);
+  for (uint8_t r = 1; r <= 31; ++r)
+    sideOf(d, 0, 0).sectors.push_back(sector(0, r, 4, SectorState::kGood, r));
+  SectorRead& weak = sideOf(d, 0, 0).sectors[4];
+  weak.state = SectorState::kDataCrcError;
+  weak.weakCopies = {std::vector<uint8_t>(2048, 1), std::vector<uint8_t>(2048, 2)};
+  std::vector<uint8_t> file;
+  std::ostringstream report;
+  size_t leftOut = 0;
+  ASSERT_TRUE(encodeEdsk(d, file, report, &leftOut));
+  EXPECT_EQ(report.str(),
+            "track 0 side 0: a weak sector's other reads left out, past what an EDSK track holds\n");
+  EXPECT_EQ(leftOut, 0u);
+  Edsk edsk;
+  ASSERT_EQ(readEdsk(file, edsk), "");
+  ASSERT_EQ(edsk.tracks[0]->sectors.size(), 31u);
+  EXPECT_EQ(edsk.tracks[0]->sectors[4].data, std::vector<uint8_t>(2048, 5));
 }
 
 TEST(EdskImage, WhatDoesNotFitTheFormat) {

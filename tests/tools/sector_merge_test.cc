@@ -75,6 +75,55 @@ TEST(SideMerge, GoodCopiesReplaceBadOnesAndNewSectorsKeepTheirPlace) {
   EXPECT_TRUE(m.conflicts.empty());
 }
 
+TEST(SideMerge, ASectorBadInEveryReadKeepsEachOtherReadOfItAsAWeakCopy) {
+  struct Read {
+    SectorState state;
+    uint8_t fill;
+    bool turn = true;  // another turn of the disk, not the same flux again
+    bool deleted = false;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Read> reads;
+    std::vector<uint8_t> copies;  // the fills of the copies after the first read's
+    SectorState state = SectorState::kDataCrcError;
+  };
+  constexpr SectorState kBad = SectorState::kDataCrcError;
+  const Case cases[] = {
+      {"other data on every turn", {{kBad, 1}, {kBad, 2}, {kBad, 3}}, {2, 3}},
+      {"no more copies than kept", {{kBad, 1}, {kBad, 2}, {kBad, 3}, {kBad, 4}, {kBad, 5}}, {2, 3}},
+      {"the same data every time: a plain CRC error", {{kBad, 1}, {kBad, 1}, {kBad, 1}}, {}},
+      {"data seen before add nothing", {{kBad, 1}, {kBad, 2}, {kBad, 1}, {kBad, 2}}, {2}},
+      {"a read without data passes", {{kBad, 1}, {SectorState::kNoData, 0}, {kBad, 2}}, {2}},
+      {"the first with data comes first", {{SectorState::kNoData, 0}, {kBad, 1}, {kBad, 2}}, {2}},
+      {"a good read makes it no weak sector",
+       {{kBad, 1}, {kBad, 2}, {SectorState::kGood, 3}},
+       {},
+       SectorState::kGood},
+      {"another window reads the same turn", {{kBad, 1}, {kBad, 2, false}, {kBad, 3}}, {3}},
+      {"another data mark is another sector's", {{kBad, 1}, {kBad, 2, true, true}}, {}},
+  };
+  static_assert(kMostWeakCopies == 3);
+  for (const Case& c : cases) {
+    SideMerge m;
+    for (const Read& r : c.reads) {
+      SectorRead s = sector(7, r.state, r.fill);
+      s.deleted = r.deleted;
+      mergeSideRead(m, sideOf({s}), "r", r.turn);
+    }
+    ASSERT_EQ(m.side.sectors.size(), 1u) << c.what;
+    const SectorRead& kept = m.side.sectors.front();
+    EXPECT_EQ(kept.state, c.state) << c.what;
+    std::vector<uint8_t> fills;
+    for (const std::vector<uint8_t>& copy : kept.weakCopies) {
+      EXPECT_EQ(copy.size(), kept.data.size()) << c.what;
+      fills.push_back(copy.front());
+    }
+    EXPECT_EQ(fills, c.copies) << c.what;
+    EXPECT_EQ(kept.weak(), !c.copies.empty()) << c.what;
+  }
+}
+
 TEST(SideMerge, ASectorTwiceOnATrackIsMatchedCopyByCopy) {
   SideMerge m;
   mergeSideRead(m, sideOf({sector(1, SectorState::kGood, 1), sector(1, SectorState::kDataCrcError, 2)}),
@@ -337,6 +386,65 @@ TEST(DiskTally, AsReadCountsWhatEachSideAndItsNeighboursShow) {
   EXPECT_EQ(t.good, 37u);
   EXPECT_EQ(t.missing, 1u);
   EXPECT_EQ(t.expected(), 38u);
+}
+
+// Cylinders of sectors 1-3 and, at 2 and 3, sides read without one mark.
+DiskMerge withUnformatted() {
+  DiskMerge m = showing({{1, 2, 3}, {1, 2, 3}, {}, {}, {1, 2, 3}});
+  for (uint32_t c = 0; c < m.cylinders; ++c)
+    m.at(c, 0).side.marks = m.at(c, 0).side.sectors.empty() ? SideMarks::kNone : SideMarks::kSome;
+  return m;
+}
+
+TEST(DiskTally, AnUnformattedSideHoldsNoSectorToMissButARawImageClaimsItsPlaces) {
+  const DiskMerge m = withUnformatted();
+  EXPECT_TRUE(expectedSectors(m, 2, 0).empty());
+  std::ostringstream report;
+  SectorTally t = tallyAsRead(m, ImageKind::kEdsk, report);
+  EXPECT_EQ(report.str(), "");
+  EXPECT_EQ(t.good, 9u);
+  EXPECT_EQ(t.unformatted, 2u);
+  EXPECT_TRUE(t.allGood());
+  EXPECT_EQ(describeCounts(t, "a later read"),
+            "9 good, 0 recovered from a later read, 0 bad, 0 missing, 2 track side(s) unformatted");
+
+  // A raw image of five cylinders claims three sectors on each: filled,
+  // one line a side, whether or not every place is expected.
+  const SectorGeometry g{5, 1, 1, 3, 1};
+  for (const bool everyPlace : {false, true}) {
+    std::ostringstream raw;
+    t = tallyRawImage(m, g, everyPlace, raw);
+    EXPECT_EQ(raw.str(),
+              "track 2 side 0: unformatted, its 3 place(s) in the image filled with 00\n"
+              "track 3 side 0: unformatted, its 3 place(s) in the image filled with 00\n")
+        << everyPlace;
+    EXPECT_EQ(t.missing, 0u);
+    EXPECT_EQ(t.emptyPlaces, 0u);
+    EXPECT_EQ(t.unformattedPlaces, 6u);
+    EXPECT_FALSE(t.allGood());
+  }
+  // A geometry that ends before them leaves nothing to claim.
+  std::ostringstream shorter;
+  t = tallyRawImage(m, SectorGeometry{2, 1, 1, 3, 1}, true, shorter);
+  EXPECT_EQ(t.unformattedPlaces, 0u);
+}
+
+TEST(DiskTally, ASideIsUnformattedOnlyWhenNoReadOfItFoundAMark) {
+  // A second read finds a mark on cylinder 2 (an ID whose CRC failed, say):
+  // the side is formatted, and lacks what its neighbours hold.
+  DiskMerge m = withUnformatted();
+  DiskRead again = diskOf(5, 1, {});
+  for (SideRead& side : again.tracks) side.marks = SideMarks::kNone;
+  again.tracks[2].marks = SideMarks::kSome;
+  mergeDiskRead(m, again, "r2");
+  // A read that lacks a side tells nothing of it.
+  mergeDiskRead(m, diskOf(1, 1, {}), "r3");
+  EXPECT_FALSE(m.at(2, 0).side.unformatted());
+  EXPECT_TRUE(m.at(3, 0).side.unformatted());
+  std::ostringstream report;
+  const SectorTally t = tallyAsRead(m, ImageKind::kEdsk, report);
+  EXPECT_EQ(t.missing, 3u) << report.str();
+  EXPECT_EQ(t.unformatted, 1u);
 }
 
 TEST(DiskTally, ARawImageSaysWhatItCannotHold) {
