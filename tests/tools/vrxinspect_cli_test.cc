@@ -280,7 +280,7 @@ TEST(VrxInspectCli, ReportNamesTheSidesThatDiffer) {
 
 // The commands of a report, run as printed in a folder of their own: the
 // whole capture at the window, and again at the differing side's own window,
-// merged by udi2img, bring back every sector but those of the noise side.
+// merged by udi2img, bring back every sector; the noise side is unformatted.
 TEST(VrxInspectCli, TheReportsCommandsWorkAsPrinted) {
   ScratchDir dir;
   const RunResult r = inspect({"--summary", mixedCapture(dir)});
@@ -306,9 +306,12 @@ TEST(VrxInspectCli, TheReportsCommandsWorkAsPrinted) {
     EXPECT_EQ(run.exitStatus, 0) << commands[i][1] << " " << commands[i][2] << ": " << run.err;
   }
   const ProcessResult merged = runProcess(commands.back(), inDir);
-  EXPECT_EQ(merged.exitStatus, 1) << merged.err;  // the noise side is missing
-  EXPECT_NE(merged.out.find("72 sector(s) of 4 x 2 x 9 x 512 from sector 1: 54 good, "
-                            "9 recovered from a later image, 0 bad, 9 missing"),
+  // The noise side holds no mark: unformatted, but the image claims its places.
+  EXPECT_EQ(merged.exitStatus, 1) << merged.err;
+  EXPECT_NE(merged.out.find("track 3 side 0: unformatted, its 9 place(s) in the image filled with 00\n"
+                            "udi2img: 63 sector(s) of 4 x 2 x 9 x 512 from sector 1: 54 good, "
+                            "9 recovered from a later image, 0 bad, 0 missing, "
+                            "1 track side(s) unformatted"),
             std::string::npos)
       << merged.out;
 }

@@ -93,15 +93,22 @@ void collectSectors(std::vector<SectorRecord>& records, size_t indexByte, size_t
 }
 
 // Whether the revolution holds any ID or data mark, whatever became of its
-// record: the parser keeps a data record only after a good ID, so a data
-// mark alone shows only as a sync byte A1 with the mark after it.
+// record (see SideMarks): the parser keeps a data record only after a good
+// ID, so a mark is looked for among the sync bytes too.
 bool anyMark(const DecodedTrack& decoded, const std::vector<uint8_t>& bytes) {
-  if (!decoded.records.empty()) return true;
+  for (const SectorRecord& record : decoded.records)
+    if (record.crcOk) return true;
   // The offsets keep their low 16 bits: on a longer track they wrap.
-  if (bytes.size() > 0x10000) return !decoded.markOffsets.empty();
-  for (const uint16_t at : decoded.markOffsets) {
-    if (size_t{at} + 1 >= bytes.size() || bytes[at] != 0xA1) continue;
-    const uint8_t next = bytes[size_t{at} + 1];
+  if (bytes.size() > 0x10000) return !decoded.records.empty();
+  size_t run = 0;  // sync bytes A1 in a row, ending at the one before
+  for (size_t i = 0; i < decoded.markOffsets.size(); ++i) {
+    const size_t at = decoded.markOffsets[i];
+    const bool follows = i > 0 && size_t{decoded.markOffsets[i - 1]} + 1 == at;
+    run = at < bytes.size() && bytes[at] == 0xA1 ? (follows ? run + 1 : 1) : 0;
+    const bool nextIsSync = i + 1 < decoded.markOffsets.size() &&
+                            size_t{decoded.markOffsets[i + 1]} == at + 1;
+    if (run < kSyncsBeforeMark || nextIsSync || at + 1 >= bytes.size()) continue;
+    const uint8_t next = bytes[at + 1];
     if (next == kIdMark || next == kDataMark || next == kDeletedDataMark) return true;
   }
   return false;

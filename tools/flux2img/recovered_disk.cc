@@ -29,7 +29,8 @@ size_t reportUnreadIds(const DiskOutcome& outcome, std::ostream& report) {
   size_t total = 0;
   for (const SideOutcome& s : outcome.sides) {
     const size_t read = s.merge.side.sectors.size();
-    if (s.mostIdRecords <= read) continue;
+    // On an unformatted side an ID mark after a lone sync byte is noise.
+    if (s.mostIdRecords <= read || s.merge.side.unformatted()) continue;
     const size_t lost = s.mostIdRecords - read;
     total += lost;
     report << "track " << s.track << " side " << s.side << ": " << lost

@@ -24,13 +24,26 @@ void takeData(UdiRecord& record, SectorRead& sector) {
   sector.data = std::move(record.data);
 }
 
+bool syncRunBefore(const UdiTrack& track, size_t mark) {
+  if (mark < kSyncsBeforeMark || mark >= track.sync.size()) return false;
+  for (size_t i = mark - kSyncsBeforeMark; i < mark; ++i)
+    if (track.sync[i] == 0 || track.bytes[i] != 0xA1) return false;
+  return true;
+}
+
 }  // namespace
+
+SideMarks marksOf(const UdiTrack& track, const std::vector<UdiRecord>& records) {
+  for (const UdiRecord& r : records)
+    if (r.crcOk() || syncRunBefore(track, r.markIndex)) return SideMarks::kSome;
+  return SideMarks::kNone;
+}
 
 SideRead readSide(const UdiTrack& track, uint32_t input) {
   SideRead side;
   side.trackBytes = track.bytes.size();
   std::vector<UdiRecord> records = findRecords(track, SyncRule::kOneA1);
-  side.marks = records.empty() ? SideMarks::kNone : SideMarks::kSome;
+  side.marks = marksOf(track, records);
   // A data record belongs to the good ID right before it; findRecords gives
   // a data record its ID's fields only then.
   bool waiting = false;

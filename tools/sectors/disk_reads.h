@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "udi/udi_image.h"
+#include "udi/udi_records.h"
 
 namespace brantor_tools {
 
@@ -43,12 +44,18 @@ struct SectorRead {
 };
 
 // Whether a side's reads found any ID or data mark, whatever its CRC. A
-// side read without one is unformatted: it holds no sectors to miss.
+// side read without one is unformatted: it holds no sectors to miss. Noise
+// on an unformatted track can pass for one sync byte and a mark; a mark
+// counts when kSyncsBeforeMark sync bytes A1 stand right before it (a
+// controller wants three, and the converter's framing turns the first of
+// the usual three into other flagged bytes), or when its record's CRC holds.
 enum class SideMarks : uint8_t {
   kNotRead,  // no read of it at all
   kNone,     // read, and not one mark found
   kSome,
 };
+
+inline constexpr size_t kSyncsBeforeMark = 2;
 
 struct SideRead {
   size_t trackBytes = 0;  // the length of the UDI track
@@ -74,6 +81,9 @@ struct DiskRead {
     return tracks[size_t{cylinder} * sides + side];
   }
 };
+
+// What marks `records`, found on `track` by findRecords, show (see SideMarks).
+SideMarks marksOf(const UdiTrack& track, const std::vector<UdiRecord>& records);
 
 // Reads one track side as UDI stores it, records as a reader that takes one
 // flagged A1 before a mark finds them. `input` is stored in each sector.

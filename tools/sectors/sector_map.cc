@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "sectors/disk_reads.h"
+
 namespace brantor_tools {
 namespace {
 
@@ -27,7 +29,7 @@ SideMap mapSide(const UdiTrack& track, const std::vector<UdiRecord>& records) {
   side.cylinder = track.cylinder;
   side.side = track.side;
   side.noData = records.empty();
-  side.unformatted = records.empty();
+  side.unformatted = marksOf(track, records) == SideMarks::kNone;
   const UdiRecord* waiting = nullptr;  // a good ID whose data has not come yet
   for (const UdiRecord& r : records) {
     if (r.isId()) {
@@ -43,6 +45,11 @@ SideMap mapSide(const UdiTrack& track, const std::vector<UdiRecord>& records) {
     }
   }
   if (waiting != nullptr) note(side, *waiting, MapState::kNoData);
+  // What an unformatted side seems to hold is noise.
+  if (side.unformatted) {
+    side.noData = true;
+    side.sectors.clear();
+  }
   return side;
 }
 
