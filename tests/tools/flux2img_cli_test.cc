@@ -84,6 +84,16 @@ const Damage kDamage[] = {
     // Its neighbours lack it, so neither they nor it count a sector missing.
     {"ExtraSectorIsNoFault", "--layout 5x2x9x512 --revs 2 --extra 2:1:10", "out.dsk", 0,
      {"91 sector(s): 91 good, 0 recovered, 0 bad, 0 missing, 0 in conflict; EDSK"}},
+    // Nor are tracks the disk never had formatted.
+    {"UnformattedTracksAreNoFault", "--layout 6x1x9x512 --revs 2 --track-format 4-5:unformatted",
+     "out.dsk", 0,
+     {"flux2img: 36 sector(s): 36 good, 0 recovered, 0 bad, 0 missing, 0 in conflict; "
+      "2 track side(s) unformatted; EDSK"}},
+    // The same data in every turn, however the other windows read it: one copy.
+    {"DataBadAlikeInEveryRevolutionIsNotWeak",
+     "--layout 6x2x9x512 --revs 3 --jitter 40 --bad-data-crc 1:0:2", "out.dsk", 1,
+     {"track 1 side 0 sector 2: data CRC error, kept as read and flagged\n",
+      "108 sector(s): 107 good, 0 recovered, 1 bad, 0 missing, 0 in conflict; EDSK"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Disks, ExitStatus, ::testing::ValuesIn(kDamage),
