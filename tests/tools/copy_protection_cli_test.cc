@@ -76,8 +76,10 @@ void expectProtectedEdsk(const std::vector<uint8_t>& file, const std::vector<uin
   Edsk edsk;
   ASSERT_EQ(tool_tests::readEdsk(file, edsk), "");
   ASSERT_EQ(edsk.cylinders, 8u);
-  EXPECT_FALSE(edsk.tracks[5]) << "track 5 is unformatted";
-  EXPECT_FALSE(edsk.tracks[6]) << "track 6 is unformatted";
+  for (const size_t unformatted : {5, 6}) {
+    ASSERT_TRUE(edsk.tracks[unformatted]) << unformatted;
+    EXPECT_TRUE(edsk.tracks[unformatted]->sectors.empty()) << unformatted;
+  }
   ASSERT_TRUE(edsk.tracks[0] && edsk.tracks[1] && edsk.tracks[7]);
 
   const EdskSector* weak = find(edsk.tracks[0]->sectors, 0xC8);
@@ -136,6 +138,13 @@ TEST_P(ProtectedCapture, Flux2ImgKeepsWeakCopiesBothSectorsOfOneIdAndUnformatted
       << r.out;
   EXPECT_EQ(r.out.find("not found"), std::string::npos) << r.out;
   expectProtectedEdsk(bytesOf(dir.path("out.dsk")), bytesOf(dir.path("disk.img")));
+
+  // libdsk takes it for an EDSK too; it refuses one whose size table says
+  // 0 for a track amid the others.
+  if (const std::string dskid = tool_tests::onPath("dskid"); !dskid.empty()) {
+    const RunResult id = Command(dskid).arg(dir.path("out.dsk")).run();
+    EXPECT_NE(id.out.find("Extended .DSK driver"), std::string::npos) << id.out << id.err;
+  }
 
   const tool_tests::SvgFile svg = tool_tests::readSvg(dir.path("map.svg"), dir);
   ASSERT_TRUE(svg.wellFormed) << svg.problem;

@@ -307,5 +307,37 @@ TEST_F(FuseReader, ReadsFlux2ImgsRecoveredImagesWhole) {
   EXPECT_EQ(c.bad, 0) << read.out;
 }
 
+// A CPC disk's protection in flux2img's EDSK: a weak sector kept as three
+// reads (1536 bytes for a 512-byte sector), a second sector with one ID and
+// two unformatted tracks amid the others. Fuse takes the reads for the
+// weak range they differ in and steps over them to the sectors after; it
+// finds no sector on the unformatted tracks and every other one whole.
+TEST_F(FuseReader, ReadsAnEdskWithWeakCopiesAndUnformattedTracks) {
+  ScratchDir dir;
+  RunResult r = Command(VRXSYNTH_BIN)
+                    .options("--layout 8x1x9x512 --track-format 0-7:9x512@0xC1 "
+                             "--track-format 5-6:unformatted --weak-data 0:0:0xC8 "
+                             "--extra 1:0:0xC5 --revs 3 --jitter 30 -o")
+                    .arg(dir.path("cpc.vrx"))
+                    .run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = Command(FLUX2IMG_BIN).arg("-o").arg(dir.path("cpc.dsk")).arg(dir.path("cpc.vrx")).run();
+  ASSERT_EQ(r.status, 1) << r.out << r.err;
+  ASSERT_NE(r.out.find("weak: 3 copies kept"), std::string::npos) << r.out;
+  const RunResult read =
+      Command(harness().udiwalk).options("-v --cmd 193-201").arg(dir.path("cpc.dsk")).run();
+  EXPECT_NE(read.out.find("open: ok (8 cylinders, 1 sides"), std::string::npos) << read.out;
+  // 6 tracks of 9 and the second C5h: only the weak sector fails, with a
+  // data CRC error.
+  const WalkCount c = walkCount(read.out);
+  EXPECT_EQ(c.ok, 54) << read.out;
+  EXPECT_EQ(c.bad, 1) << read.out;
+  EXPECT_NE(read.out.find("t0 s0: ID 00 00 C8 02 at byte"), std::string::npos) << read.out;
+  EXPECT_NE(read.out.find("datacrc=1;"), std::string::npos) << read.out;
+  // READ SECTOR C1h-C9h on all eight tracks: those of tracks 5 and 6 are
+  // not found.
+  EXPECT_NE(read.out.find("ok=53 rnf=18 crcerr=1 other=0 of 72"), std::string::npos) << read.out;
+}
+
 }  // namespace
 }  // namespace brantor_tools

@@ -66,10 +66,15 @@ TEST(EdskImage, EveryTrackSideAsReadWithItsStatusBytes) {
   EXPECT_EQ(edsk.cylinders, 2u);
   EXPECT_EQ(edsk.sides, 2u);
   ASSERT_EQ(edsk.tracks.size(), 4u);
-  EXPECT_FALSE(edsk.tracks[1]);  // unformatted: no block, size 0 in the table
+  // No sector: a block of no sectors, which libdsk wants where a size of
+  // 0 would say unformatted.
+  ASSERT_TRUE(edsk.tracks[1]);
+  EXPECT_TRUE(edsk.tracks[1]->sectors.empty());
+  EXPECT_EQ(edsk.tracks[1]->cylinder, 0);
+  EXPECT_EQ(edsk.tracks[1]->side, 1);
   // Sector list, then 512 + 256 + 0 + 256 + 512 bytes of data.
   EXPECT_EQ(file[0x34], (256 + 1536) / 256);
-  EXPECT_EQ(file[0x35], 0);
+  EXPECT_EQ(file[0x35], 1);
 
   ASSERT_TRUE(edsk.tracks[0]);
   const std::vector<tool_tests::EdskSector>& s = edsk.tracks[0]->sectors;
@@ -144,7 +149,8 @@ TEST(EdskImage, AWeakSectorHoldsEachReadInTurnAndTwoSectorsWithOneIdBothStay) {
   EXPECT_EQ(t1[0].data.front(), 0x21);
   EXPECT_EQ(t1[2].r, 2);
   EXPECT_EQ(t1[2].data.front(), 0x22);
-  EXPECT_FALSE(edsk.tracks[2]);  // 0 in the size table: unformatted
+  ASSERT_TRUE(edsk.tracks[2]);  // unformatted: a track of no sectors
+  EXPECT_TRUE(edsk.tracks[2]->sectors.empty());
 
   // A raw image keeps the first read only.
   const std::vector<uint8_t> raw = rawSectors(d, SectorGeometry{1, 1, 0x47, 3, 2}, 0);

@@ -26,6 +26,9 @@ constexpr uint8_t kRateHighDensity = 2;
 // these are the usual ones.
 constexpr uint8_t kGap3 = 0x4E;
 constexpr uint8_t kFiller = 0xE5;
+// The size code of a track block without sectors: what a format program
+// would lay down there, 512 bytes.
+constexpr uint8_t kEmptyTrackSizeCode = 2;
 
 size_t roundUp(size_t n) { return (n + kEdskBlockUnit - 1) / kEdskBlockUnit * kEdskBlockUnit; }
 
@@ -96,7 +99,7 @@ std::vector<uint8_t> trackBlock(const SideRead& side, size_t count, bool weakCop
   block[0x11] = static_cast<uint8_t>(sideNumber);
   block[0x12] = side.trackBytes > kLongestDoubleDensityTrack ? kRateHighDensity : kRateDoubleDensity;
   block[0x13] = kRecordingMfm;
-  block[0x14] = side.sectors.front().sizeCode;
+  block[0x14] = count > 0 ? side.sectors.front().sizeCode : kEmptyTrackSizeCode;
   block[0x15] = static_cast<uint8_t>(count);
   block[0x16] = kGap3;
   block[0x17] = kFiller;
@@ -168,7 +171,6 @@ bool encodeEdsk(const DiskSides& disk, std::vector<uint8_t>& out, std::ostream& 
                << read.sectors.size() - count << " sector(s) past what an EDSK track holds left out\n";
         if (leftOut != nullptr) *leftOut += read.sectors.size() - count;
       }
-      if (count == 0) continue;
       const std::vector<uint8_t> block = trackBlock(read, count, weakCopies, cylinder, side);
       out[kSizeTableAt + size_t{cylinder} * disk.sides + side] =
           static_cast<uint8_t>(block.size() / kEdskBlockUnit);

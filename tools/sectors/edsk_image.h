@@ -36,8 +36,9 @@ inline constexpr size_t kEdskMostTrackBytes = 255 * kEdskBlockUnit;
 // Every track side as read, every sector in track order with its ID as read
 // and its data (none for a sector without a data record; each of its
 // distinct reads in turn for a weak one, flagged as a data error). A side
-// without a sector, unformatted among them, is stored as unformatted: no
-// track block, 0 in the size table. Unformatted
+// without a sector, unformatted among them, is a track block of no
+// sectors: readers (libdsk among them) refuse an image whose size table
+// says 0 for a track they look for. Unformatted
 // cylinders past what the size table holds are dropped; a track side with
 // more sectors than a block holds keeps those that fit and says so in
 // `report`, counting them in `*leftOut` when given. Prints a message and
