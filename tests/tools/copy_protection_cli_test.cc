@@ -225,7 +225,7 @@ TEST(ProtectedDisk, Udi2ImgMergingReadsOfEachTurnKeepsTheWeakCopies) {
   EXPECT_NE(r.out.find("track 0 side 0 sector 200: data CRC error, weak: 3 copies kept and flagged\n"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find(": 53 good, 0 recovered from a later image, 1 bad, 0 missing, 1 weak, "
+  EXPECT_NE(r.out.find(": 53 good, 0 recovered from a later image, 1 bad, 0 missing, 1 weak; "
                        "2 track side(s) unformatted; EDSK written to"),
             std::string::npos)
       << r.out;

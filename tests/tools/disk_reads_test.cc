@@ -8,6 +8,7 @@
 
 #include "sectors/disk_reads.h"
 #include "sectors/sector_geometry.h"
+#include "udi/crc16.h"
 #include "test_support.h"
 
 namespace brantor_tools {
@@ -154,6 +155,49 @@ TEST(SectorGeometry, SectorNumbersNeedNotStartAtOne) {
   DiskRead d = oneSide({});
   for (uint8_t r = 0xC1; r <= 0xC9; ++r) d.tracks[0].sectors.push_back(copy(r, SectorState::kGood, r));
   EXPECT_EQ(*usualGeometry(d), (SectorGeometry{1, 1, 0xC1, 9, 1}));
+}
+
+// A side is unformatted unless some mark on it is more than noise: two
+// sync bytes A1 before it, or a record whose CRC holds.
+TEST(DiskReads, ASideWithoutAMarkBeyondNoiseIsUnformatted) {
+  struct Piece {
+    uint8_t value;
+    bool sync = false;
+  };
+  using Pieces = std::vector<Piece>;
+  const uint8_t id[4] = {0, 0, 1, 1};
+  const uint16_t crc = recordCrc(0xFE, id, 4);
+  const Pieces goodId = {{0xFE}, {0}, {0}, {1}, {1},
+                         {static_cast<uint8_t>(crc >> 8)}, {static_cast<uint8_t>(crc)}};
+  const Pieces badId = {{0xFE}, {0}, {0}, {1}, {1}, {0x12}, {0x34}};
+  auto after = [](Pieces syncs, const Pieces& record) {
+    syncs.insert(syncs.end(), record.begin(), record.end());
+    return syncs;
+  };
+  const struct {
+    const char* what;
+    Pieces bytes;
+    SideMarks marks;
+  } cases[] = {
+      {"nothing but gap", {}, SideMarks::kNone},
+      {"an ID after one sync byte, its CRC failed", after({{0xA1, true}}, badId), SideMarks::kNone},
+      {"an ID after two", after({{0xA1, true}, {0xA1, true}}, badId), SideMarks::kSome},
+      {"an ID after A1 bytes not flagged", after({{0xA1}, {0xA1}, {0xA1, true}}, badId),
+       SideMarks::kNone},
+      {"a good ID after one", after({{0xA1, true}}, goodId), SideMarks::kSome},
+      {"a data mark alone after two", {{0xA1, true}, {0xA1, true}, {0xFB}}, SideMarks::kSome},
+      {"a data mark alone after one", {{0xA1, true}, {0xFB}}, SideMarks::kNone},
+  };
+  for (const auto& c : cases) {
+    UdiTrack track;
+    track.bytes.assign(200, 0x4E);
+    track.sync.assign(200, 0);
+    for (size_t i = 0; i < c.bytes.size(); ++i) {
+      track.bytes[40 + i] = c.bytes[i].value;
+      track.sync[40 + i] = c.bytes[i].sync ? 1 : 0;
+    }
+    EXPECT_EQ(readSide(track, 0).marks, c.marks) << c.what;
+  }
 }
 
 }  // namespace

@@ -406,7 +406,7 @@ TEST(DiskTally, AnUnformattedSideHoldsNoSectorToMissButARawImageClaimsItsPlaces)
   EXPECT_EQ(t.unformatted, 2u);
   EXPECT_TRUE(t.allGood());
   EXPECT_EQ(describeCounts(t, "a later read"),
-            "9 good, 0 recovered from a later read, 0 bad, 0 missing, 2 track side(s) unformatted");
+            "9 good, 0 recovered from a later read, 0 bad, 0 missing; 2 track side(s) unformatted");
 
   // A raw image of five cylinders claims three sectors on each: filled,
   // one line a side, whether or not every place is expected.

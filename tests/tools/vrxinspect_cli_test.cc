@@ -310,7 +310,7 @@ TEST(VrxInspectCli, TheReportsCommandsWorkAsPrinted) {
   EXPECT_EQ(merged.exitStatus, 1) << merged.err;
   EXPECT_NE(merged.out.find("track 3 side 0: unformatted, its 9 place(s) in the image filled with 00\n"
                             "udi2img: 63 sector(s) of 4 x 2 x 9 x 512 from sector 1: 54 good, "
-                            "9 recovered from a later image, 0 bad, 0 missing, "
+                            "9 recovered from a later image, 0 bad, 0 missing; "
                             "1 track side(s) unformatted"),
             std::string::npos)
       << merged.out;

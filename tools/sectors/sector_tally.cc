@@ -90,7 +90,7 @@ std::string describeCounts(const SectorTally& t, const std::string& laterRead) {
   if (t.leftOut > 0) text += ", " + std::to_string(t.leftOut) + " left out";
   if (t.otherTrack > 0) text += ", " + std::to_string(t.otherTrack) + " held in another track's place";
   if (t.weak > 0) text += ", " + std::to_string(t.weak) + " weak";
-  if (t.unformatted > 0) text += ", " + std::to_string(t.unformatted) + " track side(s) unformatted";
+  if (t.unformatted > 0) text += "; " + std::to_string(t.unformatted) + " track side(s) unformatted";
   return text;
 }
 
