@@ -12,8 +12,8 @@ namespace brantor_tools {
 // Each sector's cell is a rect with the id "tTsSrR" (track, side, sector,
 // in decimal) and a title naming its state, and a corner mark "tTsSrRh"
 // when its ID names another head; a side with no data, or unformatted, is
-// one rect "tTsS" as tall as its panel. Each row's label has the id "row-S-R", each side's
-// name "side-S".
+// one rect "tTsS" as tall as its panel. Each row's label has the id
+// "row-S-R", each side's name "side-S".
 std::string mapSvg(const std::string& imageName, const DiskMap& map);
 
 // Draws the map and writes it to `outPath`, naming the image by the last

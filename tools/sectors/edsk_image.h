@@ -38,10 +38,10 @@ inline constexpr size_t kEdskMostTrackBytes = 255 * kEdskBlockUnit;
 // distinct reads in turn for a weak one, flagged as a data error). A side
 // without a sector, unformatted among them, is a track block of no
 // sectors: readers (libdsk among them) refuse an image whose size table
-// says 0 for a track they look for. Unformatted
-// cylinders past what the size table holds are dropped; a track side with
-// more sectors than a block holds keeps those that fit and says so in
-// `report`, counting them in `*leftOut` when given. Prints a message and
+// says 0 for a track they look for. Unformatted cylinders past what the
+// size table holds are dropped; a track side with more sectors than a
+// block holds keeps those that fit (a weak sector's other reads give way
+// first) and says so in `report`, counting them in `*leftOut` when given. Prints a message and
 // returns false when the formatted tracks alone do not fit the table.
 bool encodeEdsk(const DiskSides& disk, std::vector<uint8_t>& out, std::ostream& report,
                 size_t* leftOut = nullptr);

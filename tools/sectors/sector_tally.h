@@ -41,7 +41,8 @@ struct SectorTally {
 
 // "70 good, 2 recovered from a later image, 0 bad, 0 missing", then
 // ", N in conflict", ", N left out", ", N held in another track's place",
-// ", N weak" and "; N track side(s) unformatted" where there are any. `laterRead` names where recovered sectors came from.
+// ", N weak" and "; N track side(s) unformatted" where there are any.
+// `laterRead` names where recovered sectors came from.
 std::string describeCounts(const SectorTally& tally, const std::string& laterRead);
 
 // A sector as a side's reads tell it apart: its number and size code.

@@ -126,8 +126,8 @@ SectorPlan regularSector(const DiskFormats& formats, const std::vector<uint8_t>&
                     weakIn(faults, false, track, side, sector, revolution);
   plan.deleted = listed(faults.deleted, track, side, sector);
   if (listed(faults.weakData, track, side, sector)) {
-    // The CRC written is that of the data as the image holds it, turned
-    // bad: whatever the stretch reads as, it never matches.
+    // The CRC is spoilt, not left to the stretch: a stretch that happened
+    // to match it would read well.
     plan.badDataCrc = true;
     weakenData(plan.data, SectorAddress{track, side, sector}, seed, revolution);
   }

@@ -69,7 +69,8 @@ SideFormat layoutFormat(const Layout& layout);
 
 // "TRACKS[:SIDE]:RUN[+RUN...]" where TRACKS is "N" or "N-M", and a RUN is
 // "COUNTxSIZE[@FIRST]" with FIRST in decimal or, with 0x, hexadecimal: e.g.
-// "0-39:9x512@0x41" or "2:1:5x1024+1x256@0x10"; or "TRACKS[:SIDE]:unformatted". Checks the run against
+// "0-39:9x512@0x41" or "2:1:5x1024+1x256@0x10"; or "TRACKS[:SIDE]:unformatted"
+// for tracks with no sector at all. Checks the run against
 // `layout` (sizes, sector numbers up to 255, that the sectors fit a track of
 // its density). Prints what is wrong and returns false.
 bool parseFormatRange(const std::string& text, const Layout& layout, FormatRange& out);
