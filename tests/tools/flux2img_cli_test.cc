@@ -89,6 +89,15 @@ const Damage kDamage[] = {
      "out.dsk", 0,
      {"flux2img: 36 sector(s): 36 good, 0 recovered, 0 bad, 0 missing, 0 in conflict; "
       "2 track side(s) unformatted; EDSK"}},
+    // Marks whose records all fail are a formatted track's: it is no
+    // unformatted one.
+    {"EveryIdBadIsStillFormatted",
+     "--layout 4x1x9x512 --revs 2 --bad-id-crc 2:0:1 --bad-id-crc 2:0:2 --bad-id-crc 2:0:3 "
+     "--bad-id-crc 2:0:4 --bad-id-crc 2:0:5 --bad-id-crc 2:0:6 --bad-id-crc 2:0:7 "
+     "--bad-id-crc 2:0:8 --bad-id-crc 2:0:9",
+     "out.dsk", 1,
+     {"track 2 side 0: 9 sector(s) whose ID record failed its CRC in every read\n",
+      " missing, 0 in conflict; EDSK written to"}},
     // The same data in every turn, however the other windows read it: one copy.
     {"DataBadAlikeInEveryRevolutionIsNotWeak",
      "--layout 6x2x9x512 --revs 3 --jitter 40 --bad-data-crc 1:0:2", "out.dsk", 1,
