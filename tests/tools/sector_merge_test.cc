@@ -258,41 +258,44 @@ TEST(SectorTally, ALineForEachSectorNotGoodAtFirstAsEachImageKeepsIt) {
   mergeSideRead(m,
                 sideOf({sector(1, SectorState::kGood, 1), sector(2, SectorState::kDataCrcError, 2),
                         sector(3, SectorState::kDataCrcError, 3), sector(4, SectorState::kNoData),
-                        sector(6, SectorState::kGood, 6)}),
+                        sector(6, SectorState::kGood, 6), sector(8, SectorState::kDataCrcError, 8)}),
                 "revolution 1");
   mergeSideRead(m,
                 sideOf({sector(2, SectorState::kGood, 2), sector(5, SectorState::kGood, 5),
-                        sector(6, SectorState::kGood, 7)}),
-                "window 1.05 us");
-  const std::vector<SectorKey> expected = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}};
+                        sector(6, SectorState::kGood, 7), sector(8, SectorState::kDataCrcError, 9)}),
+                "revolution 2");
+  const std::vector<SectorKey> expected = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}};
   struct Case {
     ImageKind kind;
     const char* lines;
   };
   const Case cases[] = {
       {ImageKind::kRaw,
-       "track 0 side 0 sector 2: recovered from window 1.05 us\n"
+       "track 0 side 0 sector 2: recovered from revolution 2\n"
        "track 0 side 0 sector 3: data CRC error, kept as read\n"
        "track 0 side 0 sector 4: no data record, filled with 00\n"
-       "track 0 side 0 sector 5: recovered from window 1.05 us\n"
+       "track 0 side 0 sector 5: recovered from revolution 2\n"
        "track 0 side 0 sector 7: not found, filled with 00\n"
-       "track 0 side 0 sector 6: read well in revolution 1 and window 1.05 us with other data, "
+       "track 0 side 0 sector 8: data CRC error, weak (2 reads differ), the first kept as read\n"
+       "track 0 side 0 sector 6: read well in revolution 1 and revolution 2 with other data, "
        "the first kept\n"},
       {ImageKind::kEdsk,
-       "track 0 side 0 sector 2: recovered from window 1.05 us\n"
+       "track 0 side 0 sector 2: recovered from revolution 2\n"
        "track 0 side 0 sector 3: data CRC error, kept as read and flagged\n"
        "track 0 side 0 sector 4: no data record, flagged\n"
-       "track 0 side 0 sector 5: recovered from window 1.05 us\n"
+       "track 0 side 0 sector 5: recovered from revolution 2\n"
        "track 0 side 0 sector 7: not found, left out\n"
-       "track 0 side 0 sector 6: read well in revolution 1 and window 1.05 us with other data, "
+       "track 0 side 0 sector 8: data CRC error, weak: 2 copies kept and flagged\n"
+       "track 0 side 0 sector 6: read well in revolution 1 and revolution 2 with other data, "
        "the first kept\n"},
       {ImageKind::kTrackBytes,
-       "track 0 side 0 sector 2: recovered from window 1.05 us\n"
+       "track 0 side 0 sector 2: recovered from revolution 2\n"
        "track 0 side 0 sector 3: data CRC error, kept as read\n"
        "track 0 side 0 sector 4: no data record\n"
-       "track 0 side 0 sector 5: recovered from window 1.05 us\n"
+       "track 0 side 0 sector 5: recovered from revolution 2\n"
        "track 0 side 0 sector 7: not found\n"
-       "track 0 side 0 sector 6: read well in revolution 1 and window 1.05 us with other data, "
+       "track 0 side 0 sector 8: data CRC error, weak (2 reads differ), one read's track kept\n"
+       "track 0 side 0 sector 6: read well in revolution 1 and revolution 2 with other data, "
        "the first kept\n"},
   };
   for (const Case& c : cases) {
@@ -302,10 +305,11 @@ TEST(SectorTally, ALineForEachSectorNotGoodAtFirstAsEachImageKeepsIt) {
     EXPECT_EQ(report.str(), c.lines);
     EXPECT_EQ(t.good, 2u);
     EXPECT_EQ(t.recovered, 2u);
-    EXPECT_EQ(t.bad, 2u);
+    EXPECT_EQ(t.bad, 3u);
+    EXPECT_EQ(t.weak, 1u);
     EXPECT_EQ(t.missing, 1u);
     EXPECT_EQ(t.conflicts, 1u);
-    EXPECT_EQ(t.expected(), 7u);
+    EXPECT_EQ(t.expected(), 8u);
     EXPECT_FALSE(t.allGood());
   }
 }

@@ -41,10 +41,10 @@ void describeProblem(const SideMerge& side, const SectorRead* s, ImageKind kind,
     report << "recovered from " << sourceOf(side, s->input);
   } else if (s->weak()) {
     const size_t copies = 1 + s->weakCopies.size();
-    if (kind == ImageKind::kEdsk)
-      report << "data CRC error, weak: " << copies << " copies kept and flagged";
-    else
-      report << "data CRC error, weak (" << copies << " reads differ), the first kept as read";
+    report << "data CRC error, weak";
+    if (kind == ImageKind::kEdsk) report << ": " << copies << " copies kept and flagged";
+    else if (kind == ImageKind::kRaw) report << " (" << copies << " reads differ), the first kept as read";
+    else report << " (" << copies << " reads differ), one read's track kept";
   } else if (s->state == SectorState::kDataCrcError) {
     report << "data CRC error, kept as read" << (kind == ImageKind::kEdsk ? " and flagged" : "");
   } else {
