@@ -37,10 +37,14 @@ void writeRaw(const DiskMerge& merged, const DiskRead& disk, const SectorGeometr
               std::ostream& report) {
   if (g.sizeCode > 3 || g.imageBytes() > kLargestRawImage) return;
   check(rawSectors(disk, g, kMissingSectorFill).size() == g.imageBytes());
+  // Every place is expected, or lies on an unformatted side, or (when only
+  // what the sides show is expected) is empty.
   const SectorTally every = tallyRawImage(merged, g, true, report);
-  check(every.expected() == size_t{g.tracks} * g.sides * g.sectors);
+  const size_t places = size_t{g.tracks} * g.sides * g.sectors;
+  check(every.expected() + every.unformattedPlaces == places);
   const SectorTally shown = tallyRawImage(merged, g, false, report);
-  check(shown.expected() + shown.emptyPlaces == every.expected());
+  check(shown.expected() + shown.emptyPlaces + shown.unformattedPlaces == places);
+  check(shown.unformattedPlaces == every.unformattedPlaces);
 }
 
 }  // namespace
