@@ -8,6 +8,7 @@
 
 #include "flux/clock_scale.h"
 #include "flux/wide_flux_runs.h"
+#include "support/vector_paths.h"
 
 namespace brantor_tools {
 namespace {
@@ -17,8 +18,19 @@ uint32_t nextRandom(uint32_t& x) {
   return x >> 8;
 }
 
-TEST(WideFluxRuns, ScpTimesAreTheRunningSumsAndStopAtACarry) {
-  if (!canRunWideFlux()) GTEST_SKIP() << "this processor has no AVX-512";
+// The loops that only the vector paths run.
+class WideFluxRuns : public vector_test::OnEveryPath {};
+INSTANTIATE_TEST_SUITE_P(VectorPaths, WideFluxRuns,
+                         testing::Values(VectorPath::kAvx2, VectorPath::kAvx512),
+                         vector_test::pathName);
+
+// The checksum's sum, which every path runs.
+class SumBytes : public vector_test::OnEveryPath {};
+INSTANTIATE_TEST_SUITE_P(EveryPath, SumBytes, testing::ValuesIn(kVectorPaths),
+                         vector_test::pathName);
+
+TEST_P(WideFluxRuns, ScpTimesAreTheRunningSumsAndStopAtACarry) {
+  ASSERT_TRUE(canRunWideFlux());
   uint32_t seed = 7;
   std::vector<uint16_t> values(1000);
   for (uint16_t& v : values) v = static_cast<uint16_t>(1 + nextRandom(seed) % 65535);
@@ -49,8 +61,8 @@ uint64_t tickOf(uint64_t time, const BinaryScale& s) {
   return ((time - s.origin) * s.numerator + s.half) >> s.shift;
 }
 
-TEST(WideFluxRuns, VrxIntervalsAreTheTickStepsAndStopWhereTheLongWayMustThink) {
-  if (!canRunWideFlux()) GTEST_SKIP() << "this processor has no AVX-512";
+TEST_P(WideFluxRuns, VrxIntervalsAreTheTickStepsAndStopWhereTheLongWayMustThink) {
+  ASSERT_TRUE(canRunWideFlux());
   const BinaryScale scale{1000, 5, 4, 3};  // 40 MHz to 25 MHz
   constexpr uint64_t kTimeLimit = uint64_t{1} << 40, kTickLimit = uint64_t{1} << 32;
   uint32_t seed = 3;
@@ -95,8 +107,8 @@ TEST(WideFluxRuns, VrxIntervalsAreTheTickStepsAndStopWhereTheLongWayMustThink) {
   }
 }
 
-TEST(WideFluxRuns, QuickIntervalsOnAnyScaleAreClockScalesTicks) {
-  if (!canRunWideFlux()) GTEST_SKIP() << "this processor has no AVX-512";
+TEST_P(WideFluxRuns, QuickIntervalsOnAnyScaleAreClockScalesTicks) {
+  ASSERT_TRUE(canRunWideFlux());
   // A KryoFlux clock to 25 MHz, and the other way round, and a clock that
   // puts many times a hair from half a tick.
   struct Case {
@@ -145,6 +157,117 @@ TEST(WideFluxRuns, QuickIntervalsOnAnyScaleAreClockScalesTicks) {
       done += 8;
     }
     EXPECT_GT(done, times.size() / 2) << c.rate << ": the wide loop did little";
+  }
+}
+
+// SCP words to VRX bytes one at a time, as the long way does them, up to
+// where the wide loop must stop: the first block of sixteen that holds a
+// carry, a step that is not 1 to 255 ticks, or that starts late enough for
+// a 32-bit product to overflow.
+struct ScpModel {
+  size_t done = 0;
+  uint64_t time = 0;
+  uint64_t last = 0;
+  std::vector<uint8_t> bytes;
+};
+
+ScpModel scpOneAtATime(const std::vector<uint16_t>& values, const BinaryScale& s, uint64_t time,
+                       uint64_t last) {
+  const uint64_t fits = (uint64_t{0xFFFFFFFF} - s.half) / s.numerator;
+  ScpModel m{0, time, last, {}};
+  for (size_t block = 0; block + 16 <= values.size(); block += 16) {
+    if (fits < 16 * uint64_t{65535} || m.time - s.origin > fits - 16 * uint64_t{65535}) break;
+    uint64_t t = m.time, before = m.last;
+    std::vector<uint8_t> bytes;
+    bool stops = false;
+    for (size_t i = block; i < block + 16; ++i) {
+      t += values[i];
+      const uint64_t tick = ((t - s.origin) * s.numerator + s.half) >> s.shift;
+      stops = stops || values[i] == 0 || tick - before - 1 >= 255;
+      bytes.push_back(static_cast<uint8_t>(tick - before));
+      before = tick;
+    }
+    if (stops) break;
+    m.bytes.insert(m.bytes.end(), bytes.begin(), bytes.end());
+    m.time = t;
+    m.last = before;
+    m.done = block + 16;
+  }
+  return m;
+}
+
+TEST_P(WideFluxRuns, ScpWordsBecomeTheLongWaysBytesAndStopWhereItMustThink) {
+  const BinaryScale scale{1000, 5, 4, 3};  // 40 MHz to 25 MHz
+  const BinaryScale sixteenth{0, 1, 0, 4};  // words of 1 make steps of 0
+  const uint64_t fits = (uint64_t{0xFFFFFFFF} - scale.half) / scale.numerator;
+  struct Case {
+    const char* what;
+    BinaryScale scale;
+    uint64_t start;  // the time before the first word, after the origin
+    size_t at;       // the first of `words` words set to `word`
+    size_t words;
+    uint16_t word;
+    size_t done;     // where the wide loop stops; 0 for "somewhere in between"
+  };
+  const Case cases[] = {
+      {"none: every word a step of a byte", scale, 0, 0, 0, 0, 992},
+      {"a carry", scale, 0, 517, 1, 0, 512},
+      {"a carry first", scale, 0, 0, 1, 0, 0},
+      {"a step past 255 ticks", scale, 0, 300, 1, 900, 288},
+      {"steps of 0 ticks", sixteenth, 0, 400, 4, 1, 400},
+      {"a start near the 32-bit products' end", scale, fits - 16 * 65535 - 10000, 0, 0, 0, 0},
+      {"a scale whose products never fit", BinaryScale{0, 5000, 0, 12}, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    uint32_t seed = 11;
+    std::vector<uint16_t> values(1003);
+    for (uint16_t& v : values) v = static_cast<uint16_t>(20 + nextRandom(seed) % 380);
+    for (size_t i = c.at; i < c.at + c.words; ++i) values[i] = c.word;
+    std::vector<uint8_t> words;
+    for (uint16_t v : values) {
+      words.push_back(static_cast<uint8_t>(v >> 8));
+      words.push_back(static_cast<uint8_t>(v));
+    }
+    const uint64_t time = c.scale.origin + c.start;
+    const uint64_t last = (c.start * c.scale.numerator + c.scale.half) >> c.scale.shift;
+    const ScpModel want = scpOneAtATime(values, c.scale, time, last);
+    if (c.done != 0 || c.words != 0 || c.start == 0) {
+      ASSERT_EQ(want.done, c.done) << c.what << ": the case is not what it says";
+    } else {
+      ASSERT_GT(want.done, 0u) << c.what;
+      ASSERT_LT(want.done, 976u) << c.what;
+    }
+    uint64_t gotTime = time, gotLast = last;
+    std::vector<uint8_t> bytes(values.size(), 0xEE);
+    const size_t done = scpIntervalsWide(words.data(), values.size(), c.scale, gotTime, gotLast,
+                                         bytes.data());
+    ASSERT_EQ(done, want.done) << c.what;
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(done)),
+              want.bytes)
+        << c.what;
+    EXPECT_EQ(gotTime, want.time) << c.what;
+    EXPECT_EQ(gotLast, want.last) << c.what;
+  }
+}
+
+// Lengths around each width, from unaligned starts, and bytes at 255 so a
+// lane's sum is as large as it gets.
+TEST_P(SumBytes, IsTheSumOfEachByteModulo2To32) {
+  uint32_t seed = 5;
+  std::vector<uint8_t> bytes(70000);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(nextRandom(seed));
+  const std::vector<uint8_t> full(70000, 255);
+  const std::vector<uint8_t>* const inputs[] = {&bytes, &full};
+  for (const std::vector<uint8_t>* in : inputs) {
+    for (size_t start : {size_t{0}, size_t{1}, size_t{31}}) {
+      for (size_t count : {size_t{0}, size_t{1}, size_t{31}, size_t{32}, size_t{63}, size_t{64},
+                           size_t{65}, size_t{1000}, size_t{69000}}) {
+        uint64_t want = 0;
+        for (size_t i = start; i < start + count; ++i) want += (*in)[i];
+        EXPECT_EQ(sumBytes(in->data() + start, count), static_cast<uint32_t>(want))
+            << "start " << start << ", " << count << " bytes";
+      }
+    }
   }
 }
 

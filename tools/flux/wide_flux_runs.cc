@@ -2,6 +2,9 @@
 
 #include <cassert>
 
+#include "flux/wide_flux_avx2.h"
+#include "mfm/vector_path.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define WIDE_FLUX_X86 1
 // GCC 12's own intrinsics pass an undefined vector where a lane is not
@@ -195,74 +198,65 @@ WIDE_FLUX_TARGET size_t vrxIntervalsAvx512(const uint64_t* times, size_t count,
 
 }  // namespace
 
-bool canRunWideFlux() {
-#ifdef WIDE_FLUX_X86
-  static const bool can = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
-  return can;
-#else
-  return false;
-#endif
-}
+bool canRunWideFlux() { return vectorPath() != VectorPath::kPlain; }
 
 uint32_t sumBytes(const uint8_t* bytes, size_t count) {
   uint64_t sum = 0;
   size_t i = 0;
+  switch (vectorPath()) {
+    case VectorPath::kAvx512:
 #ifdef WIDE_FLUX_X86
-  if (canRunWideFlux()) sum = sumBytesAvx512(bytes, count, i);
+      sum = sumBytesAvx512(bytes, count, i);
 #endif
+      break;
+    case VectorPath::kAvx2:
+      sum = avx2::sumBytes(bytes, count, i);
+      break;
+    case VectorPath::kPlain:
+      break;
+  }
   for (; i < count; ++i) sum += bytes[i];
   return static_cast<uint32_t>(sum);
 }
 
+// The AVX-512 forms where the run takes them, else the AVX2 ones: neither
+// is called on the plain path (canRunWideFlux() is false there).
+#ifdef WIDE_FLUX_X86
+#define WIDE_FLUX_FORM(avx512, avx2form) \
+  (vectorPath() == VectorPath::kAvx512 ? (avx512) : (avx2form))
+#else
+#define WIDE_FLUX_FORM(avx512, avx2form) (avx2form)
+#endif
+
 size_t scpTimesWide(const uint8_t* words, size_t count, uint64_t& time, uint64_t* out) {
   assert(canRunWideFlux());
-#ifdef WIDE_FLUX_X86
-  return scpTimesAvx512(words, count, time, out);
-#else
-  static_cast<void>(words), static_cast<void>(count), static_cast<void>(time), static_cast<void>(out);
-  return 0;
-#endif
+  return WIDE_FLUX_FORM(scpTimesAvx512(words, count, time, out),
+                        avx2::scpTimes(words, count, time, out));
 }
 
 size_t vrxIntervalsWide(const uint64_t* times, size_t count, const BinaryScale& scale,
                         uint64_t timeLimit, uint64_t tickLimit, uint64_t& last, uint8_t* bytes) {
   assert(canRunWideFlux());
-#ifdef WIDE_FLUX_X86
-  return vrxIntervalsAvx512(times, count, scale, timeLimit, tickLimit, last, bytes);
-#else
-  static_cast<void>(times), static_cast<void>(count), static_cast<void>(scale);
-  static_cast<void>(timeLimit), static_cast<void>(tickLimit), static_cast<void>(last);
-  static_cast<void>(bytes);
-  return 0;
-#endif
+  return WIDE_FLUX_FORM(
+      vrxIntervalsAvx512(times, count, scale, timeLimit, tickLimit, last, bytes),
+      avx2::vrxIntervals(times, count, scale, timeLimit, tickLimit, last, bytes));
 }
 
 size_t vrxIntervalsQuickWide(const uint64_t* times, size_t count, uint64_t origin, double ratio,
                              uint64_t timeLimit, double sumLimit, double hair, uint64_t& last,
                              uint8_t* bytes) {
   assert(canRunWideFlux());
-#ifdef WIDE_FLUX_X86
-  return vrxIntervalsQuickAvx512(times, count, origin, ratio, timeLimit, sumLimit, hair, last,
-                                 bytes);
-#else
-  static_cast<void>(times), static_cast<void>(count), static_cast<void>(origin);
-  static_cast<void>(ratio), static_cast<void>(timeLimit), static_cast<void>(sumLimit);
-  static_cast<void>(hair), static_cast<void>(last), static_cast<void>(bytes);
-  return 0;
-#endif
+  return WIDE_FLUX_FORM(vrxIntervalsQuickAvx512(times, count, origin, ratio, timeLimit, sumLimit,
+                                                hair, last, bytes),
+                        avx2::vrxIntervalsQuick(times, count, origin, ratio, timeLimit, sumLimit,
+                                                hair, last, bytes));
 }
 
 size_t scpIntervalsWide(const uint8_t* words, size_t count, const BinaryScale& scale,
                         uint64_t& time, uint64_t& last, uint8_t* bytes) {
   assert(canRunWideFlux() && time >= scale.origin);
-#ifdef WIDE_FLUX_X86
-  return scpIntervalsAvx512(words, count, scale, time, last, bytes);
-#else
-  static_cast<void>(words), static_cast<void>(count), static_cast<void>(scale);
-  static_cast<void>(time), static_cast<void>(last), static_cast<void>(bytes);
-  return 0;
-#endif
+  return WIDE_FLUX_FORM(scpIntervalsAvx512(words, count, scale, time, last, bytes),
+                        avx2::scpIntervals(words, count, scale, time, last, bytes));
 }
 
 }  // namespace brantor_tools

@@ -1,5 +1,6 @@
 // The two loops every SCP conversion spends its time in, sixteen flux words
-// or eight transitions at a time where the processor has AVX-512: turning
+// or eight transitions at a time where the run takes a vector path (AVX2
+// or AVX-512, see mfm/vector_path.h): turning
 // words into absolute times, and times into VRX bytes. Each stops where
 // its one-at-a-time twin would have to think (a carry word, an interval
 // that needs splitting or pushing) and leaves the rest to it, so that the
@@ -12,12 +13,12 @@
 
 namespace brantor_tools {
 
-// Whether this processor runs the functions below. Neither may be called
-// where it does not.
+// Whether the run takes a vector path, on which the functions below run.
+// None but sumBytes may be called where it does not.
 bool canRunWideFlux();
 
 // The sum of `count` bytes, modulo 2^32, as an SCP checksum counts them;
-// 64 at a time where the processor has AVX-512.
+// 32 or 64 at a time on a vector path.
 uint32_t sumBytes(const uint8_t* bytes, size_t count);
 
 // Big-endian 16-bit SCP words from `words`, `count` of them, to absolute
