@@ -1,7 +1,5 @@
 #include "flux2img/disk_recovery.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/processors.h"
 #include "sectors/sector_tally.h"
 
 namespace brantor_tools {
@@ -30,14 +29,6 @@ constexpr double kSameWindow = 0.01;
 constexpr unsigned kMostThreads = 4;
 
 using KeySet = std::set<SectorKey>;
-
-// The processors this process may run on: fewer than the machine's when
-// it is started under taskset, or beside others in a container.
-size_t processorsToUse() {
-  cpu_set_t set;
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 // Calls `work(i)` for every i below `count`, on as many threads as the
 // process has processors (within kMostThreads), each taking the next i

@@ -1,5 +1,6 @@
 #include "flux2vrx/flux_conversion.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -7,7 +8,9 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "base/processors.h"
 #include "base/reader_messages.h"
 #include "capture/vrx_file.h"
 #include "flux/flux_source.h"
@@ -22,6 +25,9 @@ namespace {
 
 // A VRX record numbers its track in one byte.
 constexpr uint32_t kMostTracks = 256;
+// Threads that read sides, at most: past this many a whole disk's sides
+// are read faster than the one thread that writes them can write.
+constexpr size_t kMostThreads = 16;
 
 struct Tally {
   uint32_t written = 0;
@@ -65,8 +71,9 @@ struct SideWork {
   VrxSide side;
 };
 
-// Sides are read on two threads, each taking the next side to read when it
-// is free, and written on this one in their order: only this thread prints
+// Sides are read on as many threads as the process has processors (see
+// run()), each taking the next side to read when it is free, and written on
+// this one in their order: only this thread prints
 // or writes, so the output is the same as if each were done alone.
 class Converter {
  public:
@@ -140,25 +147,35 @@ bool Converter::finish(SideWork& work) {
 }
 
 bool Converter::run() {
-  constexpr size_t kSlots = 4;
-  SideWork works[kSlots];
-  SideQueue queue(source_.sides().size(), kSlots);
-  // After the works and the queue, so that it is gone, its job waited for,
-  // before they are.
-  BackgroundJob second;
-  second.start([this, &queue, &works] {
+  // One thread a processor the process may use: the reads of a side are
+  // its own work, and only writing is done in order, here. A side waiting
+  // to be written holds a slot, so that a slow write bounds the memory
+  // held; two slots a thread keep every reader busy while one is written.
+  const size_t sides = source_.sides().size();
+  const size_t threads = std::max<size_t>(1, std::min({processorsToUse(), kMostThreads, sides}));
+  const size_t slots = 2 * threads;
+  std::vector<SideWork> works(slots);
+  SideQueue queue(sides, slots);
+  const auto readSides = [this, &queue, &works, slots] {
     try {
       while (const std::optional<size_t> side = queue.toRead()) {
-        read(*side, works[*side % kSlots]);
+        read(*side, works[*side % slots]);
         queue.read(*side);
       }
     } catch (...) {
       queue.stop();  // this thread's side will not come: this one ends
-      throw;         // and second.wait() says why
+      throw;         // and the job's wait() says why
     }
-  });
-  // However this thread leaves, the other stops taking sides first, so
-  // that waiting for it ends.
+  };
+  // After the works and the queue, so that they are gone, their jobs
+  // waited for, before those are.
+  std::vector<std::unique_ptr<BackgroundJob>> others;
+  for (size_t t = 1; t < threads; ++t) {
+    others.push_back(std::make_unique<BackgroundJob>());
+    others.back()->start(readSides);
+  }
+  // However this thread leaves, the others stop taking sides first, so
+  // that waiting for them ends.
   struct StopOnLeaving {
     SideQueue& queue;
     ~StopOnLeaving() { queue.stop(); }
@@ -166,7 +183,7 @@ bool Converter::run() {
   for (;;) {
     const SideQueue::Step step = queue.next();
     if (step.kind == SideQueue::Step::kEnd) break;
-    SideWork& work = works[step.side % kSlots];
+    SideWork& work = works[step.side % slots];
     if (step.kind == SideQueue::Step::kRead) {
       read(step.side, work);
       queue.read(step.side);
@@ -177,7 +194,7 @@ bool Converter::run() {
     if (!written) return false;
   }
   queue.stop();
-  second.wait();
+  for (const std::unique_ptr<BackgroundJob>& other : others) other->wait();
   return true;
 }
 
