@@ -136,8 +136,8 @@ class MfmDecoder {
   // otherwise the same, its CRC checked over the bytes all the same: for a
   // caller that needs only where the records are and what they say.
   bool keepRecordData = true;
-  // Whether framing from intervals may work their steps out ahead on a
-  // vector path (interval_steps.h, vector_path.h).
+  // Whether framing from intervals may work their steps out ahead with
+  // vector instructions where the processor has them (interval_steps.h).
   // The result is the same either way; off, the tests reach the other way.
   bool workStepsAhead = true;
   uint32_t parserState = SeekSync;

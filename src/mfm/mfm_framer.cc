@@ -190,7 +190,7 @@ class IntervalCells {
   // `longest` (REQUIRES: takes(longest)). The carried cells (0 to 7, the
   // newest in bit 0 of `carriedRegister`) come first.
   // `stepsAhead`: whether steps are worked out ahead (see interval_steps.h);
-  // only for four intervals a step, on a path that can with `cellsOf`.
+  // only for four intervals a step, where canBuildIntervalSteps().
   IntervalCells(const uint8_t* intervals, uint32_t count, const uint8_t* cellsOf,
                 uint32_t longest, uint32_t carriedRegister, uint32_t carriedCells,
                 bool stepsAhead)
@@ -204,7 +204,6 @@ class IntervalCells {
     for (unsigned ticks = 0; ticks < 256; ++ticks) {
       withNext_[ticks] = kTopCell | kTopCell >> cellsOf[ticks];
     }
-    stepsAhead_ = stepsAhead_ && prepareIntervalSteps(cellsOf, stepTable_);
   }
 
   // REQUIRES, like PackedCells: the stretch holds the cells asked for.
@@ -397,8 +396,8 @@ class IntervalCells {
     const uint32_t whole = static_cast<uint32_t>((end_ - begin_) / kStep);
     stepsFrom_ = first;
     stepsTo_ = first + std::min(whole - first, kStepsWorkedOut);
-    buildIntervalSteps(begin_ + size_t{first} * kStep, stepsTo_ - first, stepTable_, stepCells_,
-                       stepCounts_);
+    buildIntervalSteps(begin_ + size_t{first} * kStep, stepsTo_ - first, sizes_.cellsOf,
+                       stepCells_, stepCounts_);
   }
 
   // A sync can end in a batch's first or second whole frame only. Each
@@ -466,7 +465,6 @@ class IntervalCells {
   // counted from the first interval.
   static constexpr uint32_t kStepsWorkedOut = 128;
   bool stepsAhead_;
-  IntervalStepTable stepTable_;
   uint32_t stepsFrom_ = 0;
   uint32_t stepsTo_ = 0;
   uint64_t stepCells_[kStepsWorkedOut];
@@ -499,7 +497,7 @@ bool MfmDecoder::decodeInto(uint8_t revolution, std::vector<uint8_t>& bytes, Dec
   if (stretch.intervals != nullptr && IntervalCells<4>::takes(intervalLongest_)) {
     IntervalCells<4> cells(stretch.intervals, stretch.intervalCount, intervalCells_,
                            intervalLongest_, stretch.carriedRegister, stretch.carriedCells,
-                           workStepsAhead);
+                           workStepsAhead && canBuildIntervalSteps());
     frameStretch(cells, stretch.cells, bytes, out);
   } else if (stretch.intervals != nullptr) {
     IntervalCells<2> cells(stretch.intervals, stretch.intervalCount, intervalCells_,

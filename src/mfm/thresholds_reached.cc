@@ -10,6 +10,7 @@
 #endif
 
 #include "mfm/mfm_decoder.h"
+#include "mfm/vector_path.h"
 
 namespace {
 
@@ -164,9 +165,17 @@ MFM_LOOKUP_TARGET uint64_t lookupSum(const uint8_t* intervals, uint32_t length,
 }
 #endif
 
-ThresholdSum fastestThresholdSum() {
-  for (ThresholdSum way : {ThresholdSum::kLookup64, ThresholdSum::kAvx2, ThresholdSum::kSse2}) {
-    if (canSumThresholds(way)) return way;
+// The way of the path the run takes. SSE2 is no path of its own: every
+// x86-64 processor has it, so it stands for no processor's want of AVX2;
+// it ends the AVX2 way's sums.
+ThresholdSum pathThresholdSum() {
+  switch (vectorPath()) {
+    case VectorPath::kAvx512:
+      return ThresholdSum::kLookup64;
+    case VectorPath::kAvx2:
+      return ThresholdSum::kAvx2;
+    case VectorPath::kPlain:
+      break;
   }
   return ThresholdSum::kPlain;
 }
@@ -216,6 +225,5 @@ uint64_t thresholdsReached(ThresholdSum way, const uint8_t* intervals, uint32_t 
 
 uint64_t thresholdsReached(const uint8_t* intervals, uint32_t length, const uint8_t* thresholds,
                            uint32_t count) {
-  static const ThresholdSum fastest = fastestThresholdSum();
-  return thresholdsReached(fastest, intervals, length, thresholds, count);
+  return thresholdsReached(pathThresholdSum(), intervals, length, thresholds, count);
 }

@@ -1,7 +1,8 @@
 // The cells of a stretch that is only counted, when an interval's count is
 // the number of thresholds its ticks reach: that number summed over the
 // intervals. Several ways compute the same sum; thresholdsReached takes the
-// fastest this processor offers, and the tests reach each way by name.
+// one of the path the run takes (vector_path.h), and the tests reach each
+// way by name.
 
 #ifndef MFM_THRESHOLDS_REACHED_H_
 #define MFM_THRESHOLDS_REACHED_H_
@@ -24,7 +25,7 @@ bool canSumThresholds(ThresholdSum way);
 uint64_t thresholdsReached(ThresholdSum way, const uint8_t* intervals, uint32_t length,
                            const uint8_t* thresholds, uint32_t count);
 
-// The same sum, by the fastest way available.
+// The same sum, the way of the path the run takes: plain, AVX2 or lookup64.
 uint64_t thresholdsReached(const uint8_t* intervals, uint32_t length, const uint8_t* thresholds,
                            uint32_t count);
 

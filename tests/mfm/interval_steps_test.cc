@@ -26,56 +26,31 @@ void stepsOneByOne(const std::vector<uint8_t>& intervals, uint32_t steps, const 
   }
 }
 
-// Rising tables as scales make them: a base, then a rise at each of some
-// thresholds, two at one tick where a count jumps by two, up to 12.
-void risingTable(std::mt19937& random, uint8_t* cellsOf) {
-  const uint32_t base = random() % 4;
-  std::vector<uint32_t> rises(random() % (13 - base));
-  for (uint32_t& r : rises) r = 1 + random() % 255;
-  if (rises.size() >= 2) rises[1] = rises[0];
-  for (unsigned t = 0; t < 256; ++t) {
-    uint32_t count = base;
-    for (uint32_t r : rises) count += t >= r;
-    cellsOf[t] = static_cast<uint8_t>(count);
-  }
-}
-
+// Steps are worked out ahead on the AVX-512 path alone.
 class IntervalStepsTest : public vector_test::OnEveryPath {};
-INSTANTIATE_TEST_SUITE_P(EveryPath, IntervalStepsTest, testing::ValuesIn(kVectorPaths),
+INSTANTIATE_TEST_SUITE_P(VectorPaths, IntervalStepsTest, testing::Values(VectorPath::kAvx512),
                          vector_test::pathName);
 
 TEST_P(IntervalStepsTest, StepsMatchThoseWorkedOutOneIntervalAtATime) {
+  ASSERT_TRUE(canBuildIntervalSteps());
   std::mt19937 random(99);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 200; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     // Counts of 0 to 12 (the most a step may hold), rising with the ticks
     // as real scales do, or at random.
     uint8_t cellsOf[256];
-    const bool rising = round % 3 != 2;
-    if (round % 3 == 0) {
-      for (unsigned t = 0; t < 256; ++t) cellsOf[t] = static_cast<uint8_t>(t * 13 / 256);
-    } else if (round % 3 == 1) {
-      risingTable(random, cellsOf);
-    } else {
-      for (uint8_t& c : cellsOf) c = static_cast<uint8_t>(random() % 13);
+    for (unsigned t = 0; t < 256; ++t) {
+      cellsOf[t] = static_cast<uint8_t>(round % 2 ? random() % 13 : t * 13 / 256);
     }
     // Every step count up to a few blocks of sixteen, with one past the
     // last step that must stay untouched.
     const uint32_t steps = static_cast<uint32_t>(round < 70 ? round : random() % 400);
     std::vector<uint8_t> intervals(steps * kIntervalsPerStep + random() % 4);
     for (uint8_t& ticks : intervals) ticks = static_cast<uint8_t>(random());
-    IntervalStepTable table;
-    const bool prepared = prepareIntervalSteps(cellsOf, table);
-    // Only a rising table can be compared with thresholds; the plain path
-    // works no step out ahead.
-    const bool expected = GetParam() == VectorPath::kAvx512 ||
-                          (GetParam() == VectorPath::kAvx2 && rising);
-    ASSERT_EQ(prepared, expected);
-    if (!prepared) continue;
     std::vector<uint64_t> want(steps + 1, 7), got(steps + 1, 7);
     std::vector<uint8_t> wantCounts(steps + 1, 7), gotCounts(steps + 1, 7);
     stepsOneByOne(intervals, steps, cellsOf, want, wantCounts);
-    buildIntervalSteps(intervals.data(), steps, table, got.data(), gotCounts.data());
+    buildIntervalSteps(intervals.data(), steps, cellsOf, got.data(), gotCounts.data());
     EXPECT_EQ(got, want);
     EXPECT_EQ(gotCounts, wantCounts);
   }

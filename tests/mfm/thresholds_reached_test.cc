@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
 #include <random>
+#include <string>
 #include <vector>
+
+#include "support/vector_paths.h"
 
 namespace {
 
@@ -40,26 +42,34 @@ std::vector<uint8_t> randomThresholds(std::mt19937& random, uint32_t count, bool
   return thresholds;
 }
 
-void expectEveryWayMatches(const std::vector<uint8_t>& intervals, size_t start, uint32_t length,
-                           const std::vector<uint8_t>& thresholds) {
-  const uint64_t expected = definition(intervals, start, length, thresholds);
-  const uint32_t count = static_cast<uint32_t>(thresholds.size());
-  const uint8_t* first = intervals.data() + start;
-  for (const NamedWay& way : kWays) {
-    if (!canSumThresholds(way.way)) continue;
-    ASSERT_EQ(thresholdsReached(way.way, first, length, thresholds.data(), count), expected)
-        << way.name << ": " << count << " thresholds, start " << start << ", " << length
-        << " intervals";
+// Each way is a test of its own, a way this processor cannot run a skip.
+class ThresholdsReachedTest : public testing::TestWithParam<NamedWay> {
+ protected:
+  void SetUp() override {
+    if (!canSumThresholds(GetParam().way)) {
+      GTEST_SKIP() << "not run: this processor cannot sum the " << GetParam().name << " way";
+    }
   }
-  EXPECT_EQ(thresholdsReached(first, length, thresholds.data(), count), expected);
-}
+
+  void expectWayMatches(const std::vector<uint8_t>& intervals, size_t start, uint32_t length,
+                        const std::vector<uint8_t>& thresholds) {
+    const uint64_t expected = definition(intervals, start, length, thresholds);
+    const uint32_t count = static_cast<uint32_t>(thresholds.size());
+    ASSERT_EQ(thresholdsReached(GetParam().way, intervals.data() + start, length,
+                                thresholds.data(), count),
+              expected)
+        << count << " thresholds, start " << start << ", " << length << " intervals";
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, ThresholdsReachedTest, testing::ValuesIn(kWays),
+                         [](const testing::TestParamInfo<NamedWay>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Every number of thresholds, at lengths around each vector width and
 // from unaligned starts, so the last partial step of every way is met.
-TEST(ThresholdsReachedTest, EveryWayMatchesTheDefinitionAtShortLengths) {
-  for (const NamedWay& way : kWays) {
-    if (!canSumThresholds(way.way)) std::cout << "not run on this processor: " << way.name << "\n";
-  }
+TEST_P(ThresholdsReachedTest, MatchesTheDefinitionAtShortLengths) {
   std::mt19937 random(3);
   std::vector<uint8_t> intervals(64 + 300);
   for (uint8_t& b : intervals) b = static_cast<uint8_t>(random());
@@ -67,7 +77,8 @@ TEST(ThresholdsReachedTest, EveryWayMatchesTheDefinitionAtShortLengths) {
     for (bool rising : {true, false}) {
       const std::vector<uint8_t> thresholds = randomThresholds(random, count, rising);
       for (uint32_t length = 0; length <= 300; ++length) {
-        expectEveryWayMatches(intervals, length % 64, length, thresholds);
+        expectWayMatches(intervals, length % 64, length, thresholds);
+        if (HasFatalFailure()) return;
       }
     }
   }
@@ -76,7 +87,7 @@ TEST(ThresholdsReachedTest, EveryWayMatchesTheDefinitionAtShortLengths) {
 // Lengths that take many sums of the byte lanes (every 255 / count
 // steps), with every interval at 255 so each lane fills up as far as it
 // may before it is summed, and random intervals.
-TEST(ThresholdsReachedTest, EveryWayMatchesTheDefinitionAcrossLaneSums) {
+TEST_P(ThresholdsReachedTest, MatchesTheDefinitionAcrossLaneSums) {
   std::mt19937 random(5);
   std::vector<uint8_t> saturated(70000, 255);
   std::vector<uint8_t> mixed(70000);
@@ -86,9 +97,29 @@ TEST(ThresholdsReachedTest, EveryWayMatchesTheDefinitionAcrossLaneSums) {
     for (uint32_t length : {16 * steps, 16 * steps + 1, 32 * steps - 1, 64 * steps,
                             64 * steps + 63, 64 * (steps + 1) + 17, uint32_t{69999}}) {
       const std::vector<uint8_t> rising = randomThresholds(random, count, true);
-      expectEveryWayMatches(saturated, 1, length, rising);
-      expectEveryWayMatches(mixed, 0, length, rising);
-      expectEveryWayMatches(mixed, 1, length, std::vector<uint8_t>(count, 0));
+      expectWayMatches(saturated, 1, length, rising);
+      expectWayMatches(mixed, 0, length, rising);
+      expectWayMatches(mixed, 1, length, std::vector<uint8_t>(count, 0));
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// The sum a decoder asks for goes the way of the path the run takes.
+class ThresholdsOnPathTest : public vector_test::OnEveryPath {};
+INSTANTIATE_TEST_SUITE_P(EveryPath, ThresholdsOnPathTest, testing::ValuesIn(kVectorPaths),
+                         vector_test::pathName);
+
+TEST_P(ThresholdsOnPathTest, TheSumOfThePathIsTheDefinitions) {
+  std::mt19937 random(7);
+  std::vector<uint8_t> intervals(5000);
+  for (uint8_t& b : intervals) b = static_cast<uint8_t>(random());
+  for (uint32_t count = 0; count <= 16; ++count) {
+    const std::vector<uint8_t> thresholds = randomThresholds(random, count, true);
+    for (uint32_t length : {0u, 63u, 4999u}) {
+      EXPECT_EQ(thresholdsReached(intervals.data() + 1, length, thresholds.data(), count),
+                definition(intervals, 1, length, thresholds))
+          << count << " thresholds, " << length << " intervals";
     }
   }
 }
