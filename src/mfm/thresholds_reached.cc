@@ -14,13 +14,33 @@
 
 namespace {
 
-uint64_t plainSum(const uint8_t* intervals, uint32_t length, const uint8_t* thresholds,
-                  uint32_t count) {
+// The few intervals past a wide way's last step.
+uint64_t eachThreshold(const uint8_t* intervals, uint32_t length, const uint8_t* thresholds,
+                       uint32_t count) {
   uint64_t sum = 0;
   for (uint32_t i = 0; i < length; ++i) {
     for (uint32_t k = 0; k < count; ++k) sum += intervals[i] >= thresholds[k];
   }
   return sum;
+}
+
+// The plain way: each interval's count looked up in a table of the
+// thresholds reached at every tick value, so that its work does not grow
+// with the thresholds (comparing each took three times the AVX2 way's
+// time on a whole capture). Four sums, so that the additions of
+// neighbouring intervals overlap.
+uint64_t lookedUpSum(const uint8_t* intervals, uint32_t length, const uint8_t* thresholds,
+                     uint32_t count) {
+  uint32_t reached[256] = {};
+  for (uint32_t k = 0; k < count; ++k) ++reached[thresholds[k]];
+  for (uint32_t ticks = 1; ticks < 256; ++ticks) reached[ticks] += reached[ticks - 1];
+  uint64_t sums[4] = {0, 0, 0, 0};
+  uint32_t i = 0;
+  for (; length - i >= 8; i += 8) {
+    for (uint32_t k = 0; k < 8; ++k) sums[k % 4] += reached[intervals[i + k]];
+  }
+  for (; i < length; ++i) sums[0] += reached[intervals[i]];
+  return sums[0] + sums[1] + sums[2] + sums[3];
 }
 
 #ifdef MFM_THRESHOLDS_X86
@@ -217,10 +237,12 @@ uint64_t thresholdsReached(ThresholdSum way, const uint8_t* intervals, uint32_t 
       i += sse2Loop(intervals + i, length - i, thresholds, count, sum);
       break;
     case ThresholdSum::kPlain:
-      break;
+      return lookedUpSum(intervals, length, thresholds, count);
   }
+#else
+  if (way == ThresholdSum::kPlain) return lookedUpSum(intervals, length, thresholds, count);
 #endif
-  return sum + plainSum(intervals + i, length - i, thresholds, count);
+  return sum + eachThreshold(intervals + i, length - i, thresholds, count);
 }
 
 uint64_t thresholdsReached(const uint8_t* intervals, uint32_t length, const uint8_t* thresholds,

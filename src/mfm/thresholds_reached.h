@@ -10,7 +10,7 @@
 #include <cstdint>
 
 enum class ThresholdSum : uint8_t {
-  kPlain,     // an interval and a threshold at a time
+  kPlain,     // an interval at a time, its count looked up
   kSse2,      // 16 intervals a step, a comparison per threshold
   kAvx2,      // 32 intervals a step, a comparison per threshold
   kLookup64,  // 64 intervals a step, each count looked up (AVX-512 VBMI)
