@@ -24,9 +24,12 @@ INSTANTIATE_TEST_SUITE_P(VectorPaths, WideFluxRuns,
                          testing::Values(VectorPath::kAvx2, VectorPath::kAvx512),
                          vector_test::pathName);
 
-// The checksum's sum, which every path runs.
+// The checksum's sum and SCP words to VRX bytes, which every path runs.
 class SumBytes : public vector_test::OnEveryPath {};
 INSTANTIATE_TEST_SUITE_P(EveryPath, SumBytes, testing::ValuesIn(kVectorPaths),
+                         vector_test::pathName);
+class ScpIntervals : public vector_test::OnEveryPath {};
+INSTANTIATE_TEST_SUITE_P(EveryPath, ScpIntervals, testing::ValuesIn(kVectorPaths),
                          vector_test::pathName);
 
 TEST_P(WideFluxRuns, ScpTimesAreTheRunningSumsAndStopAtACarry) {
@@ -196,9 +199,10 @@ ScpModel scpOneAtATime(const std::vector<uint16_t>& values, const BinaryScale& s
   return m;
 }
 
-TEST_P(WideFluxRuns, ScpWordsBecomeTheLongWaysBytesAndStopWhereItMustThink) {
+TEST_P(ScpIntervals, AreTheLongWaysBytesAndStopWhereItMustThink) {
   const BinaryScale scale{1000, 5, 4, 3};  // 40 MHz to 25 MHz
   const BinaryScale sixteenth{0, 1, 0, 4};  // words of 1 make steps of 0
+  const BinaryScale same{0, 1, 0, 0};
   const uint64_t fits = (uint64_t{0xFFFFFFFF} - scale.half) / scale.numerator;
   struct Case {
     const char* what;
@@ -217,11 +221,16 @@ TEST_P(WideFluxRuns, ScpWordsBecomeTheLongWaysBytesAndStopWhereItMustThink) {
       {"steps of 0 ticks", sixteenth, 0, 400, 4, 1, 400},
       {"a start near the 32-bit products' end", scale, fits - 16 * 65535 - 10000, 0, 0, 0, 0},
       {"a scale whose products never fit", BinaryScale{0, 5000, 0, 12}, 0, 0, 0, 0, 0},
+      // On a clock of the file's own rate a word is its step.
+      {"a step of 255 ticks, the longest a byte holds", same, 0, 300, 1, 255, 992},
+      {"a step of 256 ticks", same, 0, 300, 1, 256, 288},
   };
   for (const Case& c : cases) {
     uint32_t seed = 11;
     std::vector<uint16_t> values(1003);
-    for (uint16_t& v : values) v = static_cast<uint16_t>(20 + nextRandom(seed) % 380);
+    // Steps of at most 237 ticks on each scale but `same`, of 219 on it.
+    const uint32_t spread = c.scale.numerator == 1 && c.scale.shift == 0 ? 200 : 380;
+    for (uint16_t& v : values) v = static_cast<uint16_t>(20 + nextRandom(seed) % spread);
     for (size_t i = c.at; i < c.at + c.words; ++i) values[i] = c.word;
     std::vector<uint8_t> words;
     for (uint16_t v : values) {

@@ -47,9 +47,8 @@ class VrxIntervalWriter {
   // The bytes of `count` transitions after the last ones written. Returns
   // how many it wrote: one for each, and more where an interval is split.
   uint32_t write(const uint64_t* times, size_t count);
-  // Whether writeScpWords can do any of the work on this clock and this
-  // processor.
-  bool takesScpWords() const { return wide_ && scale_.binary(); }
+  // Whether writeScpWords can do any of the work on this clock.
+  bool takesScpWords() const { return scale_.binary(); }
   // For an SCP reader: big-endian SCP words straight to intervals, where
   // they need no thought (no carry, no split, no push), without their
   // times ever being stored. `time` is the file's time of the word before

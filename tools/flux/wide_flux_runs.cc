@@ -252,9 +252,53 @@ size_t vrxIntervalsQuickWide(const uint64_t* times, size_t count, uint64_t origi
                                                 hair, last, bytes));
 }
 
+namespace {
+
+// The plain form: a block of sixteen words at a time in 32-bit arithmetic,
+// as the wide forms do it, its stores and checks with no branch inside.
+size_t scpIntervalsPlain(const uint8_t* words, size_t count, const BinaryScale& scale,
+                         uint64_t& time, uint64_t& last, uint8_t* bytes) {
+  constexpr uint64_t kBlockTicks = 16 * uint64_t{65535};  // the most a block of words adds
+  if (scale.numerator == 0 || scale.half > 0xFFFFFFFF || last > 0xFFFFFFFF) return 0;
+  const uint64_t fits = (uint64_t{0xFFFFFFFF} - scale.half) / scale.numerator;
+  if (fits < kBlockTicks) return 0;
+  // A block that starts no later than this has every product below 2^32.
+  const uint64_t lastStart = fits - kBlockTicks;
+  const uint32_t numerator = static_cast<uint32_t>(scale.numerator);
+  const uint32_t half = static_cast<uint32_t>(scale.half);
+  const int shift = scale.shift;
+  uint64_t since = time - scale.origin;
+  uint32_t before = static_cast<uint32_t>(last);
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    if (since > lastStart) break;
+    uint32_t t = static_cast<uint32_t>(since);
+    uint32_t tick = before;
+    uint32_t stops = 0;
+    for (size_t k = 0; k < 16; ++k) {
+      const uint32_t word = uint32_t{words[2 * (i + k)]} << 8 | words[2 * (i + k) + 1];
+      t += word;
+      const uint32_t next = (t * numerator + half) >> shift;
+      const uint32_t step = next - tick;
+      stops |= static_cast<uint32_t>(word == 0) | static_cast<uint32_t>(step - 1 >= 255);
+      bytes[i + k] = static_cast<uint8_t>(step);
+      tick = next;
+    }
+    if (stops != 0) break;
+    since = t;
+    before = tick;
+  }
+  time = scale.origin + since;
+  last = before;
+  return i;
+}
+
+}  // namespace
+
 size_t scpIntervalsWide(const uint8_t* words, size_t count, const BinaryScale& scale,
                         uint64_t& time, uint64_t& last, uint8_t* bytes) {
-  assert(canRunWideFlux() && time >= scale.origin);
+  assert(time >= scale.origin);
+  if (!canRunWideFlux()) return scpIntervalsPlain(words, count, scale, time, last, bytes);
   return WIDE_FLUX_FORM(scpIntervalsAvx512(words, count, scale, time, last, bytes),
                         avx2::scpIntervals(words, count, scale, time, last, bytes));
 }

@@ -14,7 +14,7 @@
 namespace brantor_tools {
 
 // Whether the run takes a vector path, on which the functions below run.
-// None but sumBytes may be called where it does not.
+// None but sumBytes and scpIntervalsWide may be called where it does not.
 bool canRunWideFlux();
 
 // The sum of `count` bytes, modulo 2^32, as an SCP checksum counts them;
@@ -53,7 +53,8 @@ size_t vrxIntervalsQuickWide(const uint64_t* times, size_t count, uint64_t origi
                              uint64_t timeLimit, double sumLimit, double hair, uint64_t& last,
                              uint8_t* bytes);
 
-// SCP words straight to VRX intervals, both loops above in one: `time` is
+// SCP words straight to VRX intervals, both loops above in one, on every
+// path (the plain one too, a block of sixteen words at a time): `time` is
 // the file's time of the word before them, `last` the VRX tick of the
 // transition before them; both move on. Stops where either loop would, and
 // also where a time comes near enough to 2^32 / numerator that a 32-bit
