@@ -2,8 +2,12 @@
 
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "base/each_index.h"
+#include "base/reader_messages.h"
 #include "cli/settings.h"
 #include "flux/kryoflux_set.h"
 #include "flux/flux_source.h"
@@ -12,6 +16,9 @@
 
 namespace brantor_tools {
 namespace {
+
+// Threads that read a capture's sides, at most.
+constexpr size_t kMostReadingThreads = 4;
 
 bool fail(const std::string& message) {
   std::cerr << "flux2img: " << message << "\n";
@@ -81,14 +88,33 @@ bool loadFluxFile(const std::vector<std::string>& paths, const Settings& setting
   // the way rather than in a pass of their own.
   const std::unique_ptr<FluxSource> source = openFluxSource(paths, FluxReading::kEverySide);
   if (!source) return false;
+  std::vector<size_t> wanted;
   for (size_t i = 0; i < source->sides().size(); ++i) {
     const FluxSide& side = source->sides()[i];
     if (side.cylinder > 255 || side.head > 1) continue;
-    const auto cylinder = static_cast<uint8_t>(side.cylinder);
-    const auto head = static_cast<uint8_t>(side.head);
-    if (settings.trackSelection[trackSlot(cylinder, head)] == 0) continue;
-    VrxSide read;
-    if (!source->readSideAsVrx(i, kDefaultVrxRate, read)) continue;
+    if (settings.trackSelection[trackSlot(static_cast<uint8_t>(side.cylinder),
+                                          static_cast<uint8_t>(side.head))] == 0)
+      continue;
+    wanted.push_back(i);
+  }
+  // Read on several threads, each side's messages held back and printed
+  // in the sides' order, as if they were read one after another.
+  std::vector<VrxSide> reads(wanted.size());
+  std::vector<std::string> messages(wanted.size());
+  std::vector<char> readable(wanted.size(), 0);
+  forEachIndex(wanted.size(), kMostReadingThreads, [&](size_t k) {
+    std::ostringstream held;
+    {
+      const ReaderMessagesTo to(held);
+      readable[k] = source->readSideAsVrx(wanted[k], kDefaultVrxRate, reads[k]);
+    }
+    messages[k] = held.str();
+  });
+  for (size_t k = 0; k < wanted.size(); ++k) {
+    const FluxSide& side = source->sides()[wanted[k]];
+    std::cerr << messages[k];
+    VrxSide& read = reads[k];
+    if (!readable[k]) continue;
     if (!read.converted) {
       std::cerr << "flux2img: " << source->name() << ": cylinder " << side.cylinder << " side "
                 << side.head << " left out: " << read.why << "\n";
@@ -100,7 +126,8 @@ bool loadFluxFile(const std::vector<std::string>& paths, const Settings& setting
     flux->intervals = FluxIntervals(std::move(record.flux.intervals));
     flux->revolutionLengths = std::move(record.flux.revolutionLengths);
     flux->tailLength = record.flux.tailLength;
-    table.place(cylinder, head, std::move(flux));
+    table.place(static_cast<uint8_t>(side.cylinder), static_cast<uint8_t>(side.head),
+                std::move(flux));
   }
   source->allSidesRead();
   return true;

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "base/processors.h"
+#include "base/each_index.h"
 #include "sectors/sector_tally.h"
 
 namespace brantor_tools {
@@ -30,37 +30,9 @@ constexpr unsigned kMostThreads = 4;
 
 using KeySet = std::set<SectorKey>;
 
-// Calls `work(i)` for every i below `count`, on as many threads as the
-// process has processors (within kMostThreads), each taking the next i
-// not yet taken. `work` must change only what belongs to its i. Should a
-// thread fail to start, the others do its share; an exception in `work`
-// is passed on to the caller once every thread has ended.
 template <typename Work>
 void forEachSide(size_t count, const Work& work) {
-  std::atomic<size_t> next{0};
-  std::exception_ptr failure;
-  std::mutex failureLock;
-  const auto takeTurns = [&] {
-    try {
-      for (size_t i = next++; i < count; i = next++) work(i);
-    } catch (...) {
-      const std::lock_guard<std::mutex> hold(failureLock);
-      if (!failure) failure = std::current_exception();
-      next = count;  // the others stop too
-    }
-  };
-  const size_t wanted = std::min<size_t>({processorsToUse(), kMostThreads, count});
-  std::vector<std::thread> others;
-  for (size_t t = 1; t < wanted; ++t) {
-    try {
-      others.emplace_back(takeTurns);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  takeTurns();
-  for (std::thread& other : others) other.join();
-  if (failure) std::rethrow_exception(failure);
+  forEachIndex(count, kMostThreads, work);
 }
 
 SectorKey keyOf(const SectorRead& s) { return SectorKey{s.sector, s.sizeCode}; }
