@@ -66,6 +66,9 @@ bench() {
       name, size / 1024, b / 1000, c / 1000, r, peak / 1024, (peak - size) / 1024 }'
 }
 
+# shellcheck source=bench/machine.sh
+. "$(dirname "$0")/machine.sh"
+machine_line "$build"
 echo "synthesizing captures in $work ..."
 synthesize dd-80x2-5revs --layout 80x2x9x512 --rate 25M --revs 5 --jitter 60 --speed 0.5
 synthesize dd-40x2-5revs --layout 40x2x9x512 --rate 25M --revs 5 --jitter 60 --speed 0.5

@@ -83,6 +83,9 @@ bench() {
   tail -n 1 "$work/report" | sed 's/ written to .*//; s/^/    /'
 }
 
+# shellcheck source=bench/machine.sh
+. "$(dirname "$0")/machine.sh"
+machine_line "$build"
 echo "synthesizing captures in $work ..."
 synthesize clean
 # shellcheck disable=SC2046

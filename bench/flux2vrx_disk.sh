@@ -82,6 +82,9 @@ bench() {
   rm -f "$out"
 }
 
+# shellcheck source=bench/machine.sh
+. "$(dirname "$0")/machine.sh"
+machine_line "$build"
 echo "synthesizing in $work ..."
 "$synth" --layout 80x2x18x512hd --rate 25M --revs 5 --jitter 30 --speed 0.5 --seed 7 \
   -o "$work/hd-80x2-5revs.scp" >/dev/null

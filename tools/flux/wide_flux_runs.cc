@@ -255,10 +255,14 @@ size_t vrxIntervalsQuickWide(const uint64_t* times, size_t count, uint64_t origi
 namespace {
 
 // The plain form: a block of sixteen words at a time in 32-bit arithmetic,
-// as the wide forms do it, its stores and checks with no branch inside.
+// as the wide forms do it, in steps the compiler can take lane by lane:
+// the words' running sums within the block, then their ticks, then the
+// steps, stored before they are checked. Only the block's total is carried
+// from block to block.
 size_t scpIntervalsPlain(const uint8_t* words, size_t count, const BinaryScale& scale,
                          uint64_t& time, uint64_t& last, uint8_t* bytes) {
   constexpr uint64_t kBlockTicks = 16 * uint64_t{65535};  // the most a block of words adds
+  constexpr size_t kBlock = 16;
   if (scale.numerator == 0 || scale.half > 0xFFFFFFFF || last > 0xFFFFFFFF) return 0;
   const uint64_t fits = (uint64_t{0xFFFFFFFF} - scale.half) / scale.numerator;
   if (fits < kBlockTicks) return 0;
@@ -270,23 +274,30 @@ size_t scpIntervalsPlain(const uint8_t* words, size_t count, const BinaryScale& 
   uint64_t since = time - scale.origin;
   uint32_t before = static_cast<uint32_t>(last);
   size_t i = 0;
-  for (; i + 16 <= count; i += 16) {
+  for (; i + kBlock <= count; i += kBlock) {
     if (since > lastStart) break;
-    uint32_t t = static_cast<uint32_t>(since);
-    uint32_t tick = before;
-    uint32_t stops = 0;
-    for (size_t k = 0; k < 16; ++k) {
-      const uint32_t word = uint32_t{words[2 * (i + k)]} << 8 | words[2 * (i + k) + 1];
-      t += word;
-      const uint32_t next = (t * numerator + half) >> shift;
-      const uint32_t step = next - tick;
-      stops |= static_cast<uint32_t>(word == 0) | static_cast<uint32_t>(step - 1 >= 255);
-      bytes[i + k] = static_cast<uint8_t>(step);
-      tick = next;
+    const uint8_t* const block = words + 2 * i;
+    uint32_t sums[kBlock];
+    uint32_t zero = 0;
+    uint32_t sum = 0;
+    for (size_t k = 0; k < kBlock; ++k) {
+      const uint32_t word = uint32_t{block[2 * k]} << 8 | block[2 * k + 1];
+      zero |= static_cast<uint32_t>(word == 0);
+      sums[k] = sum += word;
     }
-    if (stops != 0) break;
-    since = t;
-    before = tick;
+    uint32_t ticks[kBlock + 1];
+    ticks[0] = before;
+    const uint32_t start = static_cast<uint32_t>(since);
+    for (size_t k = 0; k < kBlock; ++k) ticks[k + 1] = ((start + sums[k]) * numerator + half) >> shift;
+    uint32_t outside = 0;
+    for (size_t k = 0; k < kBlock; ++k) {
+      const uint32_t step = ticks[k + 1] - ticks[k];
+      outside |= static_cast<uint32_t>(step - 1 >= 255);
+      bytes[i + k] = static_cast<uint8_t>(step);
+    }
+    if ((zero | outside) != 0) break;
+    since += sum;
+    before = ticks[kBlock];
   }
   time = scale.origin + since;
   last = before;
