@@ -53,13 +53,16 @@ now() { local t=${EPOCHREALTIME/[.,]/}; echo "$t"; }
 
 # The workloads: a name, the capture cat reads, and the command after the
 # build directory ({} stands for it).
+# The last is no path's: the least flux2vrx's output costs, its bytes copied
+# over a file of their own on tmpfs.
 names=("brantor DD 80x2, 5 revs" "brantor HD 80x2x18, 5 revs" "flux2vrx HD SCP to tmpfs"
-       "flux2img -o x.img, HD SCP")
-inputs=("$work/dd.vrx" "$work/hd.vrx" "$work/hd.scp" "$work/hd.scp")
+       "flux2img -o x.img, HD SCP" "floor: cp of that VRX, tmpfs")
+inputs=("$work/dd.vrx" "$work/hd.vrx" "$work/hd.scp" "$work/hd.scp" "$work/hd.scp")
 commands=("{}/brantor -O $shm/dd.udi $work/dd.vrx"
           "{}/brantor -w 0.000001 -O $shm/hd.udi $work/hd.vrx"
           "{}/tools/flux2vrx -o $shm/out.vrx $work/hd.scp"
-          "{}/tools/flux2img -o $shm/x.img $work/hd.scp")
+          "{}/tools/flux2img -o $shm/x.img $work/hd.scp"
+          "cp $work/hd-copy.vrx $shm/floor.vrx")
 run() {  # workload index, build
   local command=${commands[$1]//\{\}/$2}
   # flux2img exits 1 when a sector is bad: still a whole run.
@@ -67,10 +70,11 @@ run() {  # workload index, build
 }
 
 # Every output once, before timing: the same bytes on every path.
-outputs=("$shm/dd.udi" "$shm/hd.udi" "$shm/out.vrx" "$shm/x.img")
+outputs=("$shm/dd.udi" "$shm/hd.udi" "$shm/out.vrx" "$shm/x.img" "$shm/floor.vrx")
 for w in "${!names[@]}"; do
   for b in "${!builds[@]}"; do
     run "$w" "${builds[$b]}" || { echo "${names[$w]}: failed with ${builds[$b]}" >&2; exit 1; }
+    if [ "$w" -eq 2 ] && [ "$b" -eq 0 ]; then cp "$shm/out.vrx" "$work/hd-copy.vrx"; fi
     if [ "$b" -eq 0 ]; then
       cp "${outputs[$w]}" "$work/first.out"
     else

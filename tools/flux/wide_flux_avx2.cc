@@ -6,6 +6,16 @@
 #endif
 
 namespace brantor_tools {
+
+bool scpBlocksFit(const BinaryScale& scale, uint64_t last, uint64_t& lastStart) {
+  constexpr uint64_t kBlockTicks = 16 * uint64_t{65535};  // the most a block of words adds
+  if (scale.numerator == 0 || scale.half > 0xFFFFFFFF || last > 0xFFFFFFFF) return false;
+  const uint64_t fits = (uint64_t{0xFFFFFFFF} - scale.half) / scale.numerator;
+  if (fits < kBlockTicks) return false;
+  lastStart = fits - kBlockTicks;
+  return true;
+}
+
 namespace avx2 {
 
 #ifdef WIDE_FLUX_AVX2
@@ -111,6 +121,15 @@ AVX2_TARGET uint64_t lastLane64(__m256i v) {
   return static_cast<uint64_t>(_mm256_extract_epi64(v, 3));
 }
 
+// Eight times less the origin, four a register; false when one is at or
+// past `timeLimit`.
+AVX2_TARGET bool sinceOrigin(const uint64_t* times, __m256i origin, uint64_t timeLimit,
+                             __m256i& low, __m256i& high) {
+  low = _mm256_sub_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(times)), origin);
+  high = _mm256_sub_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(times + 4)), origin);
+  return !anyLane(_mm256_or_si256(atLeast64(low, timeLimit), atLeast64(high, timeLimit)));
+}
+
 // (since * numerator + half) >> shift in 64-bit lanes, numerator below
 // 2^32: AVX2 multiplies only 32 by 32 bits, so the high half of `since`
 // is multiplied apart. Exact wherever the whole product fits 64 bits.
@@ -204,13 +223,9 @@ AVX2_TARGET size_t vrxIntervals(const uint64_t* times, size_t count, const Binar
   __m256i before = _mm256_set1_epi64x(static_cast<long long>(last));
   size_t i = 0;
   for (; i + 8 <= count; i += 8) {
-    const __m256i lowSince = _mm256_sub_epi64(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(times + i)), origin);
-    const __m256i highSince = _mm256_sub_epi64(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(times + i + 4)), origin);
+    __m256i lowSince, highSince;
     // Below the time limit the product cannot overflow.
-    if (anyLane(_mm256_or_si256(atLeast64(lowSince, timeLimit), atLeast64(highSince, timeLimit))))
-      break;
+    if (!sinceOrigin(times + i, origin, timeLimit, lowSince, highSince)) break;
     const __m256i low = ticksOf(lowSince, numerator, half, shift);
     const __m256i high = ticksOf(highSince, numerator, half, shift);
     if (anyLane(_mm256_or_si256(atLeast64(low, tickLimit), atLeast64(high, tickLimit)))) break;
@@ -234,12 +249,8 @@ AVX2_TARGET size_t vrxIntervalsQuick(const uint64_t* times, size_t count, uint64
   __m256i before = _mm256_set1_epi64x(static_cast<long long>(last));
   size_t i = 0;
   for (; i + 8 <= count; i += 8) {
-    const __m256i lowSince = _mm256_sub_epi64(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(times + i)), origin_);
-    const __m256i highSince = _mm256_sub_epi64(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(times + i + 4)), origin_);
-    if (anyLane(_mm256_or_si256(atLeast64(lowSince, timeLimit), atLeast64(highSince, timeLimit))))
-      break;
+    __m256i lowSince, highSince;
+    if (!sinceOrigin(times + i, origin_, timeLimit, lowSince, highSince)) break;
     __m256i lowTicks, highTicks;
     if (!quickTicks(lowSince, ratio_, sums, low, high, lowTicks) ||
         !quickTicks(highSince, ratio_, sums, low, high, highTicks))
@@ -253,12 +264,8 @@ AVX2_TARGET size_t vrxIntervalsQuick(const uint64_t* times, size_t count, uint64
 
 AVX2_TARGET size_t scpIntervals(const uint8_t* words, size_t count, const BinaryScale& scale,
                                 uint64_t& time, uint64_t& last, uint8_t* bytes) {
-  constexpr uint64_t kBlockTicks = 16 * uint64_t{65535};  // the most a block of words adds
-  if (scale.numerator == 0 || scale.half > 0xFFFFFFFF || last > 0xFFFFFFFF) return 0;
-  const uint64_t fits = (uint64_t{0xFFFFFFFF} - scale.half) / scale.numerator;
-  if (fits < kBlockTicks) return 0;
-  // A block that starts no later than this has every product below 2^32.
-  const uint64_t lastStart = fits - kBlockTicks;
+  uint64_t lastStart = 0;
+  if (!scpBlocksFit(scale, last, lastStart)) return 0;
   const __m256i numerator = _mm256_set1_epi32(static_cast<int>(scale.numerator));
   const __m256i half = _mm256_set1_epi32(static_cast<int>(scale.half));
   const __m128i shift = _mm_cvtsi32_si128(scale.shift);

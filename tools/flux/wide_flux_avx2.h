@@ -10,6 +10,13 @@
 #include "flux/wide_flux_runs.h"
 
 namespace brantor_tools {
+
+// Where SCP words go to VRX intervals in 32-bit lanes: the latest time
+// after the origin that a block of sixteen words may start at, every
+// product of the block then below 2^32. False where no block can be done
+// so (the AVX2 and plain forms share it).
+bool scpBlocksFit(const BinaryScale& scale, uint64_t last, uint64_t& lastStart);
+
 namespace avx2 {
 
 // The sum of the first `done` bytes, `done` the largest multiple of 32.

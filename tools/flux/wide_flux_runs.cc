@@ -261,13 +261,9 @@ namespace {
 // from block to block.
 size_t scpIntervalsPlain(const uint8_t* words, size_t count, const BinaryScale& scale,
                          uint64_t& time, uint64_t& last, uint8_t* bytes) {
-  constexpr uint64_t kBlockTicks = 16 * uint64_t{65535};  // the most a block of words adds
   constexpr size_t kBlock = 16;
-  if (scale.numerator == 0 || scale.half > 0xFFFFFFFF || last > 0xFFFFFFFF) return 0;
-  const uint64_t fits = (uint64_t{0xFFFFFFFF} - scale.half) / scale.numerator;
-  if (fits < kBlockTicks) return 0;
-  // A block that starts no later than this has every product below 2^32.
-  const uint64_t lastStart = fits - kBlockTicks;
+  uint64_t lastStart = 0;
+  if (!scpBlocksFit(scale, last, lastStart)) return 0;
   const uint32_t numerator = static_cast<uint32_t>(scale.numerator);
   const uint32_t half = static_cast<uint32_t>(scale.half);
   const int shift = scale.shift;
