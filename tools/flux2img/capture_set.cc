@@ -17,8 +17,11 @@
 namespace brantor_tools {
 namespace {
 
-// Threads that read a capture's sides, at most.
-constexpr size_t kMostReadingThreads = 4;
+// Threads that read a capture's sides, at most: over an HD disk's SCP file
+// on an AMD EPYC (the decoding on as many), eight took 0.80 times the time
+// of four, fifteen 1.17 times that of eight, more only contending for the
+// memory they fault in.
+constexpr size_t kMostReadingThreads = 8;
 
 bool fail(const std::string& message) {
   std::cerr << "flux2img: " << message << "\n";

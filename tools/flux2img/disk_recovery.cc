@@ -25,8 +25,8 @@ constexpr double kSameWindow = 0.01;
 
 // Sides are read on this many threads at most: the reads of one side
 // depend on nothing another thread changes, so the image is the same
-// whatever the number.
-constexpr unsigned kMostThreads = 4;
+// whatever the number. Eight, as for reading the capture (capture_set.cc).
+constexpr unsigned kMostThreads = 8;
 
 using KeySet = std::set<SectorKey>;
 
