@@ -1,5 +1,6 @@
 #include "flux/wide_flux_runs.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "flux/wide_flux_avx2.h"
@@ -255,10 +256,8 @@ size_t vrxIntervalsQuickWide(const uint64_t* times, size_t count, uint64_t origi
 namespace {
 
 // The plain form: a block of sixteen words at a time in 32-bit arithmetic,
-// as the wide forms do it, in steps the compiler can take lane by lane:
-// the words' running sums within the block, then their ticks, then the
-// steps, stored before they are checked. Only the block's total is carried
-// from block to block.
+// as the wide forms do it, the steps stored before they are checked. Only
+// the block's total is carried from block to block.
 size_t scpIntervalsPlain(const uint8_t* words, size_t count, const BinaryScale& scale,
                          uint64_t& time, uint64_t& last, uint8_t* bytes) {
   constexpr size_t kBlock = 16;
@@ -273,27 +272,25 @@ size_t scpIntervalsPlain(const uint8_t* words, size_t count, const BinaryScale& 
   for (; i + kBlock <= count; i += kBlock) {
     if (since > lastStart) break;
     const uint8_t* const block = words + 2 * i;
-    uint32_t sums[kBlock];
-    uint32_t zero = 0;
-    uint32_t sum = 0;
-    for (size_t k = 0; k < kBlock; ++k) {
-      const uint32_t word = uint32_t{block[2 * k]} << 8 | block[2 * k + 1];
-      zero |= static_cast<uint32_t>(word == 0);
-      sums[k] = sum += word;
-    }
-    uint32_t ticks[kBlock + 1];
-    ticks[0] = before;
     const uint32_t start = static_cast<uint32_t>(since);
-    for (size_t k = 0; k < kBlock; ++k) ticks[k + 1] = ((start + sums[k]) * numerator + half) >> shift;
-    uint32_t outside = 0;
+    uint32_t sum = 0;
+    uint32_t tick = before;
+    // The most a step less one is, unsigned: at most 254 where every step
+    // is 1 to 255 ticks. A word of 0 past the first of the block leaves its
+    // step 0, and is found that way; the first word may follow a tick
+    // pushed past its own.
+    uint32_t most = block[0] == 0 && block[1] == 0 ? 255 : 0;
     for (size_t k = 0; k < kBlock; ++k) {
-      const uint32_t step = ticks[k + 1] - ticks[k];
-      outside |= static_cast<uint32_t>(step - 1 >= 255);
+      sum += uint32_t{block[2 * k]} << 8 | block[2 * k + 1];
+      const uint32_t next = ((start + sum) * numerator + half) >> shift;
+      const uint32_t step = next - tick;
+      most = std::max(most, step - 1);
       bytes[i + k] = static_cast<uint8_t>(step);
+      tick = next;
     }
-    if ((zero | outside) != 0) break;
+    if (most > 254) break;
     since += sum;
-    before = ticks[kBlock];
+    before = tick;
   }
   time = scale.origin + since;
   last = before;
