@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ struct NamedWay {
   const char* name;
   ThresholdSum way;
 };
+
+void PrintTo(const NamedWay& way, std::ostream* out) { *out << way.name; }
 
 constexpr NamedWay kWays[] = {
     {"plain", ThresholdSum::kPlain},

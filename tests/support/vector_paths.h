@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "mfm/vector_path.h"
+
+// Tests print the path by its name, not its byte.
+inline void PrintTo(VectorPath path, std::ostream* out) { *out << vectorPathName(path); }
 
 namespace vector_test {
 
