@@ -91,13 +91,21 @@ struct By16 {
 };
 
 struct By32 {
+  // AVX2 compares bytes as signed only: with the top bits flipped, ticks
+  // reach a threshold where they are above one less, one comparison. A
+  // threshold of 0, which every interval reaches and no byte is above one
+  // less, is counted apart, its comparison one that always fails.
   template <uint32_t kCount>
   __attribute__((target("avx2"))) static uint32_t loop(const uint8_t* intervals, uint32_t length,
                                                        const uint8_t* thresholds, uint64_t& sum) {
-    __m256i limits[kCount];
+    __m256i below[kCount];
+    uint32_t zeros = 0;
     for (uint32_t k = 0; k < kCount; ++k) {
-      limits[k] = _mm256_set1_epi8(static_cast<char>(thresholds[k]));
+      zeros += thresholds[k] == 0;
+      const uint8_t less = thresholds[k] == 0 ? 0xFF : static_cast<uint8_t>(thresholds[k] - 1);
+      below[k] = _mm256_set1_epi8(static_cast<char>(less ^ 0x80));
     }
+    const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
     constexpr uint32_t kStepsPerSum = 255 / kCount;
     const __m256i zero = _mm256_setzero_si256();
     __m256i total = zero;
@@ -105,11 +113,10 @@ struct By32 {
     while (length - i >= 32) {
       __m256i lanes = zero;
       for (uint32_t step = 0; step < kStepsPerSum && length - i >= 32; ++step, i += 32) {
-        const __m256i ticks =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(intervals + i));
+        const __m256i ticks = _mm256_xor_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(intervals + i)), flip);
         for (uint32_t k = 0; k < kCount; ++k) {
-          lanes = _mm256_sub_epi8(lanes,
-                                  _mm256_cmpeq_epi8(_mm256_max_epu8(ticks, limits[k]), ticks));
+          lanes = _mm256_sub_epi8(lanes, _mm256_cmpgt_epi8(ticks, below[k]));
         }
       }
       total = _mm256_add_epi64(total, _mm256_sad_epu8(lanes, zero));
@@ -117,7 +124,8 @@ struct By32 {
     const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(total),
                                        _mm256_extracti128_si256(total, 1));
     sum += static_cast<uint64_t>(_mm_cvtsi128_si64(half)) +
-           static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half)));
+           static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half))) +
+           uint64_t{zeros} * i;
     return i;
   }
 };
