@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "mfm/data_cells.h"
 #include "mfm/interval_steps.h"
 #include "mfm/mfm_decoder.h"
 
@@ -29,55 +30,10 @@ constexpr uint32_t kCellsPerFrame = 16;
 // windowStart trails the cell being read by the width of the window less one.
 constexpr int32_t kWindowLag = 15;
 
-// The data cells of a byte of cells (bits 6, 4, 2, 0) as four bits.
-constexpr auto kDataCells = [] {
-  std::array<uint8_t, 256> table{};
-  for (unsigned cells = 0; cells < 256; ++cells) {
-    for (int bit = 3; bit >= 0; --bit) {
-      table[cells] = static_cast<uint8_t>(table[cells] << 1 | ((cells >> (2 * bit)) & 1));
-    }
-  }
-  return table;
-}();
-
-// The data cells of a frame (bits 14, 12, ... 0) as a byte, earliest first.
-uint8_t dataCellsOf(uint16_t frame) {
-  return static_cast<uint8_t>(kDataCells[frame >> 8] << 4 | kDataCells[frame & 0xFF]);
-}
-
 // Eight bytes, the highest first.
 inline void storeHighFirst(uint64_t value, uint8_t* out) {
   if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
   std::memcpy(out, &value, sizeof value);
-}
-
-inline uint64_t loadHighFirst(const uint8_t* in) {
-  uint64_t value;
-  std::memcpy(&value, in, sizeof value);
-  if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
-  return value;
-}
-
-// dataCellsOf of the four frames of a register, the frame in bits 63-48
-// first: the even cells are pressed together, with no table to load.
-inline void putDataCellsOf(uint64_t frames, uint8_t* out) {
-  uint64_t x = frames & 0x5555555555555555u;
-  x = (x | x >> 1) & 0x3333333333333333u;
-  x = (x | x >> 2) & 0x0F0F0F0F0F0F0F0Fu;
-  x = (x | x >> 4) & 0x00FF00FF00FF00FFu;
-  x = (x | x >> 8) & 0x0000FFFF0000FFFFu;
-  x = (x | x >> 16) & 0xFFFFFFFFu;
-  // Stored as one word, the first frame's byte first.
-  uint32_t word = static_cast<uint32_t>(x);
-  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
-  std::memcpy(out, &word, sizeof word);
-}
-
-// dataCellsOf of `n` frames stored high byte first, into `out`.
-void pressDataCells(const uint8_t* frames, uint32_t n, uint8_t* out) {
-  uint32_t k = 0;
-  for (; k + 4 <= n; k += 4) putDataCellsOf(loadHighFirst(frames + 2 * k), out + k);
-  for (; k < n; ++k) out[k] = dataCellsOf(static_cast<uint16_t>(frames[2 * k] << 8 | frames[2 * k + 1]));
 }
 
 // Where a sync pattern can end in a frame, as a set of the 16 end cells (bit
