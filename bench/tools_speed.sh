@@ -105,6 +105,9 @@ time_tools() {
   bench "udiinspect --map, 1 image"           "$capture" "$udiinspect" --map "$work/map.svg" "${images[0]}"
 }
 
+# shellcheck source=bench/machine.sh
+. "$(dirname "$0")/machine.sh"
+machine_line "$build"
 echo "synthesizing captures in $work ..."
 disk clean
 disk damaged --bad-data-crc 3:0:5 --bad-id-crc 10:1:7 --bad-data-crc 20:0:1@1,2 \
