@@ -11,7 +11,7 @@
 # revolutions (VRX, and the HD one as SCP), then in each round runs every
 # build's brantor on both, flux2vrx of the SCP to tmpfs and flux2img of the
 # SCP, each beside `cat capture > /dev/null` timed just before it, so that
-# a slow moment of the machine slows both. Prints, for each workload and
+# a slow moment of the machine slows both. The images go to the disk. Prints, for each workload and
 # path, the median wall time, the median of the per-round ratios to cat
 # and to the first build's path, and the peak memory of one further run.
 set -euo pipefail
@@ -58,10 +58,13 @@ now() { local t=${EPOCHREALTIME/[.,]/}; echo "$t"; }
 names=("brantor DD 80x2, 5 revs" "brantor HD 80x2x18, 5 revs" "flux2vrx HD SCP to tmpfs"
        "flux2img -o x.img, HD SCP" "floor: cp of that VRX, tmpfs")
 inputs=("$work/dd.vrx" "$work/hd.vrx" "$work/hd.scp" "$work/hd.scp" "$work/hd.scp")
-commands=("{}/brantor -O $shm/dd.udi $work/dd.vrx"
-          "{}/brantor -w 0.000001 -O $shm/hd.udi $work/hd.vrx"
+# The images go to the disk, as in convert_disk.sh and flux2img_disk.sh
+# (each is flushed there before it is named); flux2vrx's output to tmpfs,
+# where no flush costs anything.
+commands=("{}/brantor -O $work/dd.udi $work/dd.vrx"
+          "{}/brantor -w 0.000001 -O $work/hd.udi $work/hd.vrx"
           "{}/tools/flux2vrx -o $shm/out.vrx $work/hd.scp"
-          "{}/tools/flux2img -o $shm/x.img $work/hd.scp"
+          "{}/tools/flux2img -o $work/x.img $work/hd.scp"
           "cp $work/hd-copy.vrx $shm/floor.vrx")
 run() {  # workload index, build
   local command=${commands[$1]//\{\}/$2}
@@ -70,7 +73,7 @@ run() {  # workload index, build
 }
 
 # Every output once, before timing: the same bytes on every path.
-outputs=("$shm/dd.udi" "$shm/hd.udi" "$shm/out.vrx" "$shm/x.img" "$shm/floor.vrx")
+outputs=("$work/dd.udi" "$work/hd.udi" "$shm/out.vrx" "$work/x.img" "$shm/floor.vrx")
 for w in "${!names[@]}"; do
   for b in "${!builds[@]}"; do
     run "$w" "${builds[$b]}" || { echo "${names[$w]}: failed with ${builds[$b]}" >&2; exit 1; }
