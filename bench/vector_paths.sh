@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The workloads on every path this processor runs, in one run.
+# Whole-disk conversions on every path this processor runs, in one run.
 #
 # Usage: bench/vector_paths.sh [runs] [build-dir...]
 #   runs       rounds (default: 9)
