@@ -1,28 +1,19 @@
 #include "cli/signals.h"
 
-#include <unistd.h>
-
 #include <csignal>
 
+#include "input/lost_pages.h"
 #include "output/interrupted_write.h"
 
 namespace {
 
-void onUnreadableInput(int) {
-  static const char kMessage[] = "Input file could not be read any more; no image was written.\n";
-  // Only async-signal-safe calls here.
-  const ssize_t written = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-  static_cast<void>(written);
-  ::_exit(1);
-}
+constexpr char kUnreadableInput[] = "Input file could not be read any more; no image was written.\n";
 
 }  // namespace
 
 void installSignalHandling() {
   std::signal(SIGXFSZ, SIG_IGN);
-  struct sigaction action = {};
-  action.sa_handler = onUnreadableInput;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGBUS, &action, nullptr);
+  // The program names no mapping: the line is the same whichever it was.
+  installLostPageHandling({kUnreadableInput, kUnreadableInput, "", 1});
   installInterruptCleanup();
 }

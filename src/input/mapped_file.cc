@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "input/lost_pages.h"
+
 namespace {
 
 // Where a fault inside `fetch` returns to; null outside it. The program
@@ -44,7 +46,8 @@ void touch(const volatile uint8_t* byte) {
 
 }  // namespace
 
-std::shared_ptr<const MappedFile> MappedFile::map(int descriptor, uint64_t size) {
+std::shared_ptr<const MappedFile> MappedFile::map(int descriptor, uint64_t size,
+                                                  std::string_view name) {
   if (size == 0 || size > std::numeric_limits<size_t>::max()) return nullptr;
   void* data = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, descriptor, 0);
   if (data == MAP_FAILED) return nullptr;
@@ -56,10 +59,14 @@ std::shared_ptr<const MappedFile> MappedFile::map(int descriptor, uint64_t size)
   if (::mincore(data, static_cast<size_t>(size), file->inMemory_.data()) != 0) {
     std::fill(file->inMemory_.begin(), file->inMemory_.end(), 0);
   }
+  if (!name.empty()) file->nameHandle_ = nameMappedRange(data, static_cast<size_t>(size), name);
   return file;
 }
 
-MappedFile::~MappedFile() { ::munmap(const_cast<uint8_t*>(data_), static_cast<size_t>(size_)); }
+MappedFile::~MappedFile() {
+  forgetNamedRange(nameHandle_);
+  ::munmap(const_cast<uint8_t*>(data_), static_cast<size_t>(size_));
+}
 
 bool MappedFile::fetch(uint64_t offset, uint64_t n, void* copy) const {
   if (n == 0) return true;

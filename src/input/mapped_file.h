@@ -17,14 +17,17 @@
 #include <csignal>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class MappedFile {
  public:
   // Maps `size` bytes of the open file `descriptor`. Null when they cannot
   // be mapped (0 bytes, more than the address space, or a file the system
-  // does not map); the caller then reads the file instead.
-  static std::shared_ptr<const MappedFile> map(int descriptor, uint64_t size);
+  // does not map); the caller then reads the file instead. A `name` names
+  // the file in the lost-page message (input/lost_pages.h) while mapped.
+  static std::shared_ptr<const MappedFile> map(int descriptor, uint64_t size,
+                                               std::string_view name = {});
 
   ~MappedFile();
   MappedFile(const MappedFile&) = delete;
@@ -64,6 +67,7 @@ class MappedFile {
 
   const uint8_t* data_;
   uint64_t size_;
+  int nameHandle_ = -1;
   // Per page: bit 0 set once the page is known to be readable.
   mutable std::vector<unsigned char> inMemory_;
 };

@@ -9,17 +9,23 @@
 namespace {
 
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kWriteFaults[] = {SIGPIPE, SIGXFSZ};
 
 // The handler may use nothing that allocates or locks: the path lives in a
 // fixed buffer, and whether it holds a file to remove is one flag set after
 // the path is complete.
 char pendingPath[PATH_MAX];
 volatile sig_atomic_t pending = 0;
+// Whether the write faults are handled too, and so held back with the rest.
+std::atomic<bool> writeFaultsHandled{false};
 
-sigset_t interrupts() {
+sigset_t handledSignals() {
   sigset_t set;
   sigemptyset(&set);
   for (int signal : kInterrupts) sigaddset(&set, signal);
+  if (writeFaultsHandled.load()) {
+    for (int signal : kWriteFaults) sigaddset(&set, signal);
+  }
   return set;
 }
 
@@ -40,6 +46,19 @@ void onInterrupt(int signal) {
   ::_exit(128 + signal);  // not reached: the signal has ended the process
 }
 
+// The kernel sends a write's SIGPIPE or SIGXFSZ as if the process had sent
+// it to itself; the write then returns its error once the handler returns.
+void onWriteFault(int signal, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_USER && info->si_pid == ::getpid()) return;
+  onInterrupt(signal);
+}
+
+void install(int signal, const struct sigaction& action) {
+  struct sigaction current;
+  if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  ::sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 void installInterruptCleanup() {
@@ -47,16 +66,22 @@ void installInterruptCleanup() {
   action.sa_handler = onInterrupt;
   // One interrupt at a time: a second one waits while the first removes
   // the file.
-  action.sa_mask = interrupts();
-  for (int signal : kInterrupts) {
-    struct sigaction current;
-    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
-    ::sigaction(signal, &action, nullptr);
-  }
+  action.sa_mask = handledSignals();
+  for (int signal : kInterrupts) install(signal, action);
+}
+
+void installWriteFaultCleanup() {
+  writeFaultsHandled.store(true);
+  installInterruptCleanup();
+  struct sigaction action = {};
+  action.sa_sigaction = onWriteFault;
+  action.sa_flags = SA_SIGINFO;
+  action.sa_mask = handledSignals();
+  for (int signal : kWriteFaults) install(signal, action);
 }
 
 InterruptsHeld::InterruptsHeld() {
-  const sigset_t held = interrupts();
+  const sigset_t held = handledSignals();
   ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
 }
 

@@ -7,45 +7,37 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
-#include "cli/settings.h"
 #include "output/interrupted_write.h"
+#include "output/temporary_file.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-bool sameFile(const fs::path& a, const fs::path& b) {
-  std::error_code error;
-  return fs::equivalent(a, b, error) && !error;
-}
-
-bool directoryHolds(const fs::path& directory, const fs::path& file) {
-  std::error_code error;
-  fs::directory_iterator entries(directory, error);
-  if (error) return false;
-  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-    if (sameFile(entries->path(), file)) return true;
-  }
+// Each step that fails keeps the system's reason in `error` and returns
+// false; the steps after it (closing, removing) leave it alone.
+bool failed(int& error) {
+  error = errno != 0 ? errno : EIO;
   return false;
 }
 
-bool writeAll(int descriptor, const uint8_t* bytes, size_t size, off_t offset) {
+bool writeAll(int descriptor, const uint8_t* bytes, size_t size, off_t offset, int& error) {
   size_t done = 0;
   while (done < size) {
     const ssize_t n = ::pwrite(descriptor, bytes + done, size - done,
                                offset + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return failed(error);
+    if (n == 0) {
+      error = EIO;
+      return false;
+    }
     done += static_cast<size_t>(n);
   }
   return true;
 }
 
-bool writeAll(int descriptor, std::span<const uint8_t> bytes) {
-  return writeAll(descriptor, bytes.data(), bytes.size(), 0);
+bool writeAll(int descriptor, std::span<const uint8_t> bytes, int& error) {
+  return writeAll(descriptor, bytes.data(), bytes.size(), 0, error);
 }
 
 // How many of the first bytes can be written to `descriptor` straight from
@@ -75,7 +67,8 @@ bool writeDirectly(int descriptor, std::span<const uint8_t> bytes) {
 #ifdef O_DIRECT
   const int flags = ::fcntl(descriptor, F_GETFL);
   if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags | O_DIRECT) != 0) return false;
-  const bool ok = writeAll(descriptor, bytes);
+  int error = 0;
+  const bool ok = writeAll(descriptor, bytes, error);
   return ::fcntl(descriptor, F_SETFL, flags) == 0 && ok;
 #else
   static_cast<void>(descriptor);
@@ -89,124 +82,99 @@ bool writeDirectly(int descriptor, std::span<const uint8_t> bytes) {
 // would write it out all the same: what can go straight to the disk does,
 // the rest (the last part block, or all where the system refuses) is
 // written as usual.
-bool writeNewFile(int descriptor, std::span<const uint8_t> bytes) {
+bool writeNewFile(int descriptor, std::span<const uint8_t> bytes, int& error) {
   const size_t direct = directlyWritable(descriptor, bytes);
   if (direct > 0 && writeDirectly(descriptor, bytes.first(direct))) {
     return writeAll(descriptor, bytes.data() + direct, bytes.size() - direct,
-                    static_cast<off_t>(direct));
+                    static_cast<off_t>(direct), error);
   }
-  return writeAll(descriptor, bytes);
+  return writeAll(descriptor, bytes, error);
 }
 
-bool readAll(int descriptor, std::vector<uint8_t>& bytes) {
+bool readAll(int descriptor, std::vector<uint8_t>& bytes, int& error) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::pread(descriptor, bytes.data() + done, bytes.size() - done,
                               static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return failed(error);
+    if (n == 0) {
+      error = EIO;
+      return false;
+    }
     done += static_cast<size_t>(n);
   }
   return true;
 }
 
-// Permission bits for the new file: those of the file it replaces, or what
-// creating it with fopen would have given.
-mode_t permissionsFor(const struct stat* replaced) {
-  if (replaced != nullptr) return replaced->st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-// The file that the name stands for once symbolic links are followed; the
-// name itself when there is nothing to follow or the link leads nowhere.
-fs::path finalTarget(const std::string& fileName) {
-  std::error_code error;
-  if (!fs::is_symlink(fileName, error)) return fileName;
-  fs::path target = fs::canonical(fileName, error);
-  return error ? fs::path(fileName) : target;
-}
-
-// A file of our making is named for the interrupt handlers in the same
-// step as it is made, renamed or removed, so that an interrupt finds it
-// named exactly while it exists under a name of its own.
-int createRemovedOnInterrupt(std::string& temporaryTemplate) {
-  const InterruptsHeld held;
-  const int descriptor = ::mkstemp(temporaryTemplate.data());
-  if (descriptor >= 0) removeOnInterrupt(temporaryTemplate.c_str());
-  return descriptor;
-}
-
-bool renameRemovedOnInterrupt(const std::string& temporary, const fs::path& target) {
-  const InterruptsHeld held;
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return false;
-  keepOnInterrupt();
-  return true;
-}
-
-void discard(const char* path) {
-  const InterruptsHeld held;
-  ::unlink(path);
-  keepOnInterrupt();
+bool flushAndClose(int descriptor, int& error) {
+  const bool flushed = ::fsync(descriptor) == 0 || failed(error);
+  const bool closed = ::close(descriptor) == 0 || (flushed && failed(error));
+  return flushed && closed;
 }
 
 enum class Replace { kDone, kFailed, kNoTemporary };
 
 // Writes `bytes` under a temporary name in the directory of `target`, then
 // renames it to `target`. The temporary file is removed on every failure.
-Replace replaceAtomically(const fs::path& target, const struct stat* replaced,
-                          std::span<const uint8_t> bytes) {
-  fs::path directory = target.parent_path();
-  if (directory.empty()) directory = ".";
-  // Hidden, and named for the file it will become.
-  std::string temporary = directory.string();
-  temporary.append("/.").append(target.filename().string()).append(".partial-XXXXXX");
+Replace replaceAtomically(const std::string& target, const struct stat* replaced,
+                          std::span<const uint8_t> bytes, int& error) {
+  std::string temporary = temporaryTemplateBeside(target);
   const int descriptor = createRemovedOnInterrupt(temporary);
-  if (descriptor < 0) return Replace::kNoTemporary;
-  bool ok = ::fchmod(descriptor, permissionsFor(replaced)) == 0;
+  if (descriptor < 0) {
+    failed(error);
+    return Replace::kNoTemporary;
+  }
+  bool ok = ::fchmod(descriptor, permissionsFor(replaced)) == 0 || failed(error);
   // Keep the owner of a replaced file where the system lets us.
   if (replaced != nullptr) static_cast<void>(::fchown(descriptor, replaced->st_uid, replaced->st_gid));
-  ok = ok && writeNewFile(descriptor, bytes) && ::fsync(descriptor) == 0;
-  ok = ::close(descriptor) == 0 && ok;
+  ok = ok && writeNewFile(descriptor, bytes, error);
+  ok = ok ? flushAndClose(descriptor, error) : (::close(descriptor), false);
   if (!ok) {
-    discard(temporary.c_str());
+    discardRemovedOnInterrupt(temporary);
     return Replace::kFailed;
   }
   if (!renameRemovedOnInterrupt(temporary, target)) {
     // Renaming over the file is refused (another user's file in a sticky
     // directory, say): the whole image can still be written in place.
-    discard(temporary.c_str());
+    failed(error);
+    discardRemovedOnInterrupt(temporary);
     return Replace::kNoTemporary;
   }
   return Replace::kDone;
 }
 
 // Devices and pipes are written as they are: there is nothing to keep.
-WriteResult writeToDevice(const std::string& fileName, std::span<const uint8_t> bytes) {
+WriteResult writeToDevice(const std::string& fileName, std::span<const uint8_t> bytes, int& error) {
   std::FILE* file = std::fopen(fileName.c_str(), "wb");
-  if (file == nullptr) return WriteResult::kCannotCreate;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = std::fflush(file) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
+  if (file == nullptr) {
+    failed(error);
+    return WriteResult::kCannotCreate;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() || failed(error);
+  ok = (std::fflush(file) == 0 || (ok && failed(error))) && ok;
+  ok = (std::fclose(file) == 0 || (ok && failed(error))) && ok;
   return ok ? WriteResult::kWritten : WriteResult::kWriteFailed;
 }
 
-// A new file where no temporary one can be made beside it (a name too long
-// for the temporary name, say): written under its own name, which never
+// A new file where no temporary one can be made beside it (a directory
+// that refuses hidden names, say): written under its own name, which never
 // held anything, and removed again if the write fails.
-WriteResult writeNewInPlace(const fs::path& target, std::span<const uint8_t> bytes) {
+WriteResult writeNewInPlace(const std::string& target, std::span<const uint8_t> bytes, int& error) {
   int descriptor;
   {
     const InterruptsHeld held;
     descriptor = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor >= 0) removeOnInterrupt(target.c_str());
   }
-  if (descriptor < 0) return WriteResult::kCannotCreate;
-  bool ok = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
-  ok = ::close(descriptor) == 0 && ok;
+  if (descriptor < 0) {
+    failed(error);
+    return WriteResult::kCannotCreate;
+  }
+  bool ok = writeAll(descriptor, bytes, error);
+  ok = ok ? flushAndClose(descriptor, error) : (::close(descriptor), false);
   if (!ok) {
-    discard(target.c_str());
+    discardRemovedOnInterrupt(target);
     return WriteResult::kWriteFailed;
   }
   keepOnInterrupt();
@@ -217,38 +185,53 @@ WriteResult writeNewInPlace(const fs::path& target, std::span<const uint8_t> byt
 // image is claimed past them before any of them is overwritten, so a full
 // disk or a size limit fails while the old image is still whole; a write
 // that fails after that puts the old bytes back.
-WriteResult overwriteOpenFile(int descriptor, std::span<const uint8_t> bytes) {
+WriteResult overwriteOpenFile(int descriptor, std::span<const uint8_t> bytes, int& error) {
   struct stat status;
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (::fstat(descriptor, &status) != 0) {
+    failed(error);
+    return WriteResult::kWriteFailed;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    error = EINVAL;
     return WriteResult::kWriteFailed;
   }
   std::vector<uint8_t> old(static_cast<size_t>(status.st_size));
-  if (!readAll(descriptor, old)) return WriteResult::kWriteFailed;
+  if (!readAll(descriptor, old, error)) return WriteResult::kWriteFailed;
   const off_t oldSize = static_cast<off_t>(old.size());
   const off_t newSize = static_cast<off_t>(bytes.size());
-  if (newSize > oldSize && ::posix_fallocate(descriptor, oldSize, newSize - oldSize) != 0) {
-    // Claiming may have grown the file without writing it: cut it back.
-    static_cast<void>(::ftruncate(descriptor, oldSize));
-    return WriteResult::kWriteFailed;
+  if (newSize > oldSize) {
+    const int claimed = ::posix_fallocate(descriptor, oldSize, newSize - oldSize);
+    if (claimed != 0) {
+      error = claimed;
+      // Claiming may have grown the file without writing it: cut it back.
+      static_cast<void>(::ftruncate(descriptor, oldSize));
+      return WriteResult::kWriteFailed;
+    }
   }
-  if (writeAll(descriptor, bytes) && ::ftruncate(descriptor, newSize) == 0 &&
-      ::fsync(descriptor) == 0) {
+  if (writeAll(descriptor, bytes, error) &&
+      (::ftruncate(descriptor, newSize) == 0 || failed(error)) &&
+      (::fsync(descriptor) == 0 || failed(error))) {
     return WriteResult::kWritten;
   }
-  static_cast<void>(writeAll(descriptor, old) && ::ftruncate(descriptor, oldSize) == 0 &&
+  int ignored = 0;
+  static_cast<void>(writeAll(descriptor, old, ignored) && ::ftruncate(descriptor, oldSize) == 0 &&
                     ::fsync(descriptor) == 0);
   return WriteResult::kWriteFailed;
 }
 
 // An existing file that can be written but not replaced: its directory
 // refuses new files, or renaming over it is refused.
-WriteResult overwriteKeepingOld(const fs::path& target, std::span<const uint8_t> bytes) {
+WriteResult overwriteKeepingOld(const std::string& target, std::span<const uint8_t> bytes,
+                                int& error) {
   // An interrupt waits until the new bytes are flushed or the old ones put
   // back: there is no temporary file to remove, only the old image to keep.
   const InterruptsHeld held;
   const int descriptor = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
-  if (descriptor < 0) return WriteResult::kCannotCreate;
-  const WriteResult result = overwriteOpenFile(descriptor, bytes);
+  if (descriptor < 0) {
+    failed(error);
+    return WriteResult::kCannotCreate;
+  }
+  const WriteResult result = overwriteOpenFile(descriptor, bytes, error);
   // The outcome is settled by then: the new bytes were flushed, or the old
   // ones put back.
   ::close(descriptor);
@@ -257,27 +240,24 @@ WriteResult overwriteKeepingOld(const fs::path& target, std::span<const uint8_t>
 
 }  // namespace
 
-bool outputIsAnInput(const Settings& settings) {
-  const fs::path output(settings.outputFileName);
-  std::error_code error;
-  // Only a file the loader could have read is worth guarding; a directory
-  // as output fails to open like any other name that cannot be created.
-  if (!fs::is_regular_file(output, error)) return false;
-  for (const std::string& input : settings.inputPaths) {
-    if (sameFile(input, output)) return true;
-    if (fs::is_directory(input, error) && directoryHolds(input, output)) return true;
-  }
-  return false;
+WriteResult writeWholeFile(const std::string& fileName, std::span<const uint8_t> bytes) {
+  int error = 0;
+  return writeWholeFile(fileName, bytes, error);
 }
 
-WriteResult writeWholeFile(const std::string& fileName, std::span<const uint8_t> bytes) {
-  const fs::path target = finalTarget(fileName);
+WriteResult writeWholeFile(const std::string& fileName, std::span<const uint8_t> bytes,
+                           int& error) {
+  error = 0;
+  const std::string target = finalTarget(fileName);
   struct stat status;
   const bool exists = ::stat(target.c_str(), &status) == 0;
-  if (exists && !S_ISREG(status.st_mode)) return writeToDevice(fileName, bytes);
+  if (exists && !S_ISREG(status.st_mode)) return writeToDevice(fileName, bytes, error);
   // A file we may not write is not ours to replace.
-  if (exists && ::access(target.c_str(), W_OK) != 0) return WriteResult::kCannotCreate;
-  switch (replaceAtomically(target, exists ? &status : nullptr, bytes)) {
+  if (exists && ::access(target.c_str(), W_OK) != 0) {
+    failed(error);
+    return WriteResult::kCannotCreate;
+  }
+  switch (replaceAtomically(target, exists ? &status : nullptr, bytes, error)) {
     case Replace::kDone:
       return WriteResult::kWritten;
     case Replace::kFailed:
@@ -285,5 +265,39 @@ WriteResult writeWholeFile(const std::string& fileName, std::span<const uint8_t>
     case Replace::kNoTemporary:
       break;
   }
-  return exists ? overwriteKeepingOld(target, bytes) : writeNewInPlace(target, bytes);
+  // The reason the temporary file failed says more than the fallback's:
+  // a directory that does not exist, or may not be written.
+  const int whyNoTemporary = error;
+  const WriteResult result = exists ? overwriteKeepingOld(target, bytes, error)
+                                    : writeNewInPlace(target, bytes, error);
+  if (result == WriteResult::kCannotCreate) error = whyNoTemporary;
+  return result;
+}
+
+bool outputCanBeWritten(const std::string& fileName, int& error) {
+  error = 0;
+  const std::string target = finalTarget(fileName);
+  struct stat status;
+  if (::stat(target.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) {
+      error = EISDIR;
+      return false;
+    }
+    return ::access(target.c_str(), W_OK) == 0 || failed(error);
+  }
+  if (errno != ENOENT) return failed(error);
+  // A name that ends in a slash can only be a directory.
+  if (!target.empty() && target.back() == '/') {
+    error = EISDIR;
+    return false;
+  }
+  const size_t slash = target.find_last_of('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  if (::stat(directory.c_str(), &status) != 0) return failed(error);
+  if (!S_ISDIR(status.st_mode)) {
+    error = ENOTDIR;
+    return false;
+  }
+  return ::access(directory.c_str(), W_OK | X_OK) == 0 || failed(error);
 }

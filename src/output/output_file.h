@@ -11,12 +11,6 @@
 #include <string>
 #include <vector>
 
-struct Settings;
-
-// Whether `outputFileName` is a regular file that is one of the input files
-// (given directly, or found in a directory given as input).
-bool outputIsAnInput(const Settings& settings);
-
 enum class WriteResult {
   kWritten,
   kCannotCreate,  // nothing could be opened for writing; nothing was touched
@@ -40,9 +34,20 @@ enum class WriteResult {
 // straight to the disk where the file system allows it, not through a copy
 // in the page cache.
 WriteResult writeWholeFile(const std::string& fileName, std::span<const uint8_t> bytes);
+// The same, keeping in `error` the system's reason (an errno value) for a
+// result other than kWritten; 0 when written.
+WriteResult writeWholeFile(const std::string& fileName, std::span<const uint8_t> bytes,
+                           int& error);
 inline WriteResult writeWholeFile(const std::string& fileName, const std::vector<uint8_t>& bytes) {
   return writeWholeFile(fileName, std::span<const uint8_t>(bytes));
 }
+
+// Whether `fileName` names something a result could be written as, asked
+// before the work that makes the result: false, with the system's reason
+// in `error` (EISDIR, ENOENT, ENOTDIR, EACCES ...), for a directory, a
+// name in a directory that does not exist or may not be written, or a
+// file that may not be written. The write itself can still fail later.
+bool outputCanBeWritten(const std::string& fileName, int& error);
 
 // Where bytes must begin in memory to be written straight to the disk: the
 // disks' block size, at least as large as any file system asks for.

@@ -12,6 +12,7 @@
 #include "mfm/mfm_decoder.h"
 #include "mfm/tracks_analyser.h"
 #include "output/output_file.h"
+#include "output/output_is_an_input.h"
 #include "output/prefault.h"
 
 namespace {
