@@ -19,7 +19,7 @@ bool CaptureReader::open(const std::string& path) {
   size_ = status.st_size > 0 ? static_cast<uint64_t>(status.st_size) : 0;
   position_ = 0;
   if (mapWhenPossible_ && S_ISREG(status.st_mode)) {
-    mapping_ = MappedFile::map(fileno(file_.get()), size_);
+    mapping_ = MappedFile::map(fileno(file_.get()), size_, path);
   }
   if (mapping_) guard_ = std::make_unique<MappedFile::FetchGuard>();
   return true;

@@ -32,6 +32,7 @@ Text unnamed;
 Text beforeName;
 Text afterName;
 int exitStatus = 1;
+void (*cleanupFirst)() = nullptr;
 
 // A range is readable by the handler once `begin` is set, and its name is
 // written before that; `taken` keeps two threads off one place.
@@ -55,6 +56,7 @@ const NamedRange* rangeHolding(uintptr_t address) {
 }
 
 void onLostPage(int, siginfo_t* info, void*) {
+  if (cleanupFirst != nullptr) cleanupFirst();
   // Only a fault the kernel raised says where it was.
   const NamedRange* range = nullptr;
   if (info != nullptr && info->si_code > 0)
@@ -76,6 +78,7 @@ void installLostPageHandling(const LostPageReport& report) {
   beforeName.set(report.beforeName);
   afterName.set(report.afterName);
   exitStatus = report.status;
+  cleanupFirst = report.cleanup;
   struct sigaction action = {};
   action.sa_sigaction = onLostPage;
   action.sa_flags = SA_SIGINFO;

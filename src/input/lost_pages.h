@@ -20,6 +20,9 @@ struct LostPageReport {
   std::string_view beforeName;
   std::string_view afterName;
   int status;
+  // Called first, when set; it must be async-signal-safe (a result's
+  // temporary file removed, say).
+  void (*cleanup)() = nullptr;
 };
 
 // Installs the handler for SIGBUS.

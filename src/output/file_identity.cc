@@ -24,10 +24,12 @@ std::string resolved(const std::string& path) {
   return error ? path : full.string();
 }
 
-bool holds(const std::string& directory, const struct stat& file) {
+bool holds(const std::string& directory, const struct stat& file,
+           const ReadsEntry& readsEntry = nullptr) {
   std::error_code error;
   fs::directory_iterator entries(directory, error);
   for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    if (readsEntry && !readsEntry(entries->path().filename().string())) continue;
     struct stat entry;
     if (statusOf(entries->path().string(), entry) && sameIdentity(entry, file)) return true;
   }
@@ -41,21 +43,23 @@ bool sameOutput(const std::string& a, const std::string& b) {
 }
 
 std::optional<OutputClash> clashWithInputs(const std::string& output,
-                                           const std::vector<std::string>& inputs) {
+                                           const std::vector<std::string>& inputs,
+                                           const ReadsEntry& readsEntry) {
   struct stat file;
   if (!statusOf(output, file)) return std::nullopt;  // nothing there to read
   for (const std::string& input : inputs) {
     struct stat status;
     if (!statusOf(input, status)) continue;
     if (sameIdentity(status, file)) return OutputClash{output, input, OutputClash::With::kInput};
-    if (S_ISDIR(status.st_mode) && holds(input, file))
+    if (S_ISDIR(status.st_mode) && holds(input, file, readsEntry))
       return OutputClash{output, input, OutputClash::With::kInputsEntry};
   }
   return std::nullopt;
 }
 
 // A device or FIFO is written where it is: two outputs may both be
-// /dev/null, and nothing is lost by writing it.
+// /dev/null, and nothing is lost by writing it. A directory is not written
+// at all: that is for the check that it can be.
 bool writtenInPlace(const std::string& output) {
   struct stat status;
   return statusOf(output, status) && !S_ISREG(status.st_mode);
@@ -75,11 +79,12 @@ bool directoryHolds(const std::string& directory, const std::string& file) {
 }
 
 std::optional<OutputClash> findOutputClash(const std::vector<std::string>& inputs,
-                                           const std::vector<std::string>& outputs) {
+                                           const std::vector<std::string>& outputs,
+                                           const ReadsEntry& readsEntry) {
   for (size_t i = 0; i < outputs.size(); ++i) {
     const std::string& output = outputs[i];
     if (writtenInPlace(output)) continue;
-    if (std::optional<OutputClash> clash = clashWithInputs(output, inputs)) return clash;
+    if (std::optional<OutputClash> clash = clashWithInputs(output, inputs, readsEntry)) return clash;
     for (size_t before = 0; before < i; ++before) {
       if (sameOutput(outputs[before], output))
         return OutputClash{output, outputs[before], OutputClash::With::kOutput};

@@ -7,6 +7,7 @@
 #ifndef OUTPUT_FILE_IDENTITY_H_
 #define OUTPUT_FILE_IDENTITY_H_
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,12 +30,18 @@ struct OutputClash {
   With with;
 };
 
+// Which entries of an input directory a run reads, by file name; null
+// when it reads them all.
+using ReadsEntry = std::function<bool(const std::string& fileName)>;
+
 // The first output that is an input, a file directly inside an input
-// directory, or the same file as an output before it; none when every
-// output is a file of its own. An output that exists and is not a regular
-// file (a device, a FIFO) clashes with nothing: it is written in place and
-// holds nothing to lose. REQUIRES: called before any output is written.
+// directory that the run reads, or the same file as an output before it;
+// none when every output is a file of its own. An output that exists and
+// is not a regular file (a device, a FIFO, a directory) clashes with
+// nothing: it is written in place, or not at all. REQUIRES: called before
+// any output is written.
 std::optional<OutputClash> findOutputClash(const std::vector<std::string>& inputs,
-                                           const std::vector<std::string>& outputs);
+                                           const std::vector<std::string>& outputs,
+                                           const ReadsEntry& readsEntry = nullptr);
 
 #endif  // OUTPUT_FILE_IDENTITY_H_

@@ -30,7 +30,7 @@ sigset_t handledSignals() {
 }
 
 void onInterrupt(int signal) {
-  if (pending) ::unlink(pendingPath);
+  removePendingFile();
   // End the way the signal ends a process that does not catch it, so that
   // the shell or the caller sees it: the default action, raised again and
   // let through at once.
@@ -98,3 +98,7 @@ void removeOnInterrupt(const char* path) {
 }
 
 void keepOnInterrupt() { pending = 0; }
+
+void removePendingFile() {
+  if (pending) ::unlink(pendingPath);
+}

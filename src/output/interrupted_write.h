@@ -41,5 +41,8 @@ class InterruptsHeld {
 void removeOnInterrupt(const char* path);
 // Forgets the file: it was renamed, or is complete, or was removed.
 void keepOnInterrupt();
+// Removes the named file, if any, for a handler of another signal that
+// ends the process. Async-signal-safe.
+void removePendingFile();
 
 #endif  // OUTPUT_INTERRUPTED_WRITE_H_

@@ -128,7 +128,7 @@ TEST(Flux2ImgCli, UnusableInputsWriteNothingAndEndWithStatus2) {
     std::vector<std::string> words;
     const char* message;
   } cases[] = {
-      {{"-o", out, dir.path("absent.vrx")}, "no such file"},
+      {{"-o", out, dir.path("absent.vrx")}, "No such file or directory"},
       {{"-o", out, folder}, "no KryoFlux stream files"},  // a folder is a KryoFlux set
       {{"-o", out, "/dev/zero"}, "not a regular file"},
       {{"-o", out, garbage}, "not a capture it can read"},
@@ -136,7 +136,7 @@ TEST(Flux2ImgCli, UnusableInputsWriteNothingAndEndWithStatus2) {
       {{"-o", out, capture, garbage}, "not a capture it can read"},
       {{"-o", out, noise}, "no sector found"},
       {{"-o", dir.path("out.xyz"), capture}, "cannot tell the format"},
-      {{"-o", dir.path("capture.img"), capture, dir.path("capture.img")}, "one of the captures"},
+      {{"-o", dir.path("capture.img"), capture, dir.path("capture.img")}, "one of the input files"},
       {{capture}, "give -o OUT"},
       {{"-o", out}, "give -o OUT"},
       {{"-o", out, "--revs", "0", capture}, "--revs 0"},
@@ -146,7 +146,7 @@ TEST(Flux2ImgCli, UnusableInputsWriteNothingAndEndWithStatus2) {
       {{"-o", out, "--tracks", "40-79", capture}, "no capture holds"},
       {{"-o", dir.path("out.trd"), capture}, "not a TR-DOS disk"},
       {{"-o", out, "--bogus", capture}, "unknown option --bogus"},
-      {{"-o", out, "--map", capture, capture}, "one of the captures"},
+      {{"-o", out, "--map", capture, capture}, "one of the input files"},
       {{"-o", out, "--map", out, capture}, "the image's own name"},
   };
   const std::vector<uint8_t> before = bytesOf(capture);
@@ -301,14 +301,16 @@ TEST(Flux2ImgCli, MapDrawsEachSectorAsTheReportCountsIt) {
   }
 }
 
-TEST(Flux2ImgCli, AMapThatCannotBeWrittenLeavesTheImageAndEndsWithStatus2) {
+TEST(Flux2ImgCli, AMapThatCannotBeWrittenIsRefusedBeforeAnyWork) {
   ScratchDir dir;
   synthesize(dir, "--layout 2x1x9x512 --revs 2");
   const RunResult r = flux2img({"-o", dir.path("out.img"), "--map",
                                 dir.path("no/such/dir/map.svg"), dir.path("disk.vrx")});
   EXPECT_EQ(r.status, 2) << r.out << r.err;
-  EXPECT_NE(r.err.find("cannot write the map"), std::string::npos) << r.err;
-  EXPECT_EQ(bytesOf(dir.path("out.img")), bytesOf(dir.path("disk.img")));
+  EXPECT_EQ(r.err, "flux2img: cannot write " + dir.path("no/such/dir/map.svg") +
+                       ": No such file or directory\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(std::filesystem::exists(dir.path("out.img")));
   EXPECT_FALSE(std::filesystem::exists(dir.path("no")));
 }
 

@@ -160,22 +160,24 @@ TEST(Flux2VrxCli, AnOutputThatIsOneOfTheInputsIsRefused) {
     const char* what;
     std::string output;
     std::vector<std::string> inputs;
+    std::string says = " is one of the input files";
   };
   const std::vector<Case> cases = {
       {"the SCP file itself", scp, {scp}},
       {"a hard link to it", dir.path("hard.scp"), {scp}},
       {"a symbolic link to it", dir.path("soft.scp"), {scp}},
+      {"the SCP file by another path", dir.path("set/../disk.scp"), {scp}},
       {"a stream file given by name", stream, {dir.path("set/track00.0.raw"), stream}},
       {"a stream file of a given directory", stream, {set}},
-      {"the directory itself", set, {set}},
+      {"the directory itself", set, {set}, ": Is a directory"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words = {"-o", c.output};
     words.insert(words.end(), c.inputs.begin(), c.inputs.end());
     const RunResult r = Command(FLUX2VRX_BIN).args(words).run();
     EXPECT_EQ(r.status, 2) << c.what << ": " << r.out << r.err;
-    EXPECT_NE(r.err.find("flux2vrx: the output " + c.output + " is one of the input files"),
-              std::string::npos)
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(r.err.find("flux2vrx: "), 0u)
         << c.what << ": " << r.err;
     EXPECT_EQ(r.out, "") << c.what;
     EXPECT_EQ(contents(scp), scpBytes) << c.what;

@@ -1,7 +1,8 @@
 // A run interrupted while it writes its result (SIGINT from the terminal,
-// SIGTERM from timeout or kill, SIGHUP from a closed terminal) leaves no
-// temporary file behind, leaves the old file as it was unless it was
-// already replaced whole, and ends by that signal.
+// SIGTERM from timeout or kill, SIGHUP from a closed terminal, and for the
+// tools SIGPIPE and SIGXFSZ sent from outside) leaves no temporary file
+// behind, leaves the old file as it was unless it was already replaced
+// whole, and ends by that signal.
 //
 // The signal is sent at set moments of the write, not after a guessed
 // delay: the program runs traced, stopping at every system call, and the
@@ -56,6 +57,8 @@ const Moment kMoments[] = {
 };
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The tools clean up after these too; the program leaves them as they are.
+const int kWriteFaults[] = {SIGPIPE, SIGXFSZ};
 
 struct TracedRun {
   bool traced = false;   // false when the system refuses to trace
@@ -65,8 +68,12 @@ struct TracedRun {
   int exitStatus = -1;
 };
 
+// ".NAME.partial-XXXXXX", NAME cut short where the output's name is too
+// long for that.
 bool isTemporaryOf(const std::string& name, const std::string& output) {
-  return name.rfind("." + output + ".partial-", 0) == 0;
+  const size_t suffix = name.rfind(".partial-");
+  return name.size() > 1 && name[0] == '.' && suffix != std::string::npos && suffix > 1 &&
+         output.compare(0, suffix - 1, name, 1, suffix - 1) == 0;
 }
 
 // Whether an event of the moment on the output's files is among those queued.
@@ -99,6 +106,7 @@ enum class Hangup { kEnds, kIgnored };
   const int null = ::open("/dev/null", O_RDWR);
   if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0) ::_exit(127);
   for (int signal : kSignals) ::signal(signal, SIG_DFL);
+  for (int signal : kWriteFaults) ::signal(signal, SIG_DFL);
   if (hangup == Hangup::kIgnored) ::signal(SIGHUP, SIG_IGN);
   sigset_t none;
   sigemptyset(&none);
@@ -290,19 +298,25 @@ TEST_F(InterruptedWriteCli, AHangupIgnoredFromTheStartLetsTheWriteFinish) {
     check({*writer, "disk", true, kMoments[1], SIGHUP, Hangup::kIgnored}, Left::kNewFile);
 }
 
-// Where no temporary name fits beside the output (its own name is nearly
-// as long as a name can be), brantor writes a new image under its own name
-// and removes it when interrupted, and overwrites an old one in place,
-// finishing before the interrupt is let through.
-TEST_F(InterruptedWriteCli, AnImageWrittenUnderItsOwnNameIsRemovedOrFinished) {
-  const std::string name(246, 'd');  // and ".udi"
-  const Moment made = {"the new image made", IN_CREATE, Written::kUnderItsOwnName, Left::kNothing};
-  const Moment partly = {"its first bytes written", IN_MODIFY, Written::kUnderItsOwnName,
-                         Left::kNothing};
-  for (int signal : kSignals) {
-    check({kBrantor, name, false, made, signal}, Left::kNothing);
-    check({kBrantor, name, false, partly, signal}, Left::kNothing);
-    check({kBrantor, name, true, partly, signal}, Left::kNewFile);
+// SIGPIPE and SIGXFSZ sent by another process end a tool as the
+// interrupts do. (Raised by the tool's own write, they only make the write
+// fail: see tool_safety_cli_test.cc.)
+TEST_F(InterruptedWriteCli, APipeOrSizeSignalFromOutsideCleansUpAsAnInterrupt) {
+  for (const Writer* writer : {&kUdi2Img, &kFlux2Vrx})
+    for (const Moment& moment : kMoments)
+      for (int signal : kWriteFaults) check({*writer, "disk", true, moment, signal}, moment.left);
+}
+
+// A name as long as a name can be still gets a temporary file beside it,
+// its name cut short to fit: such a write is as safe as any.
+TEST_F(InterruptedWriteCli, ANameAsLongAsANameCanBeGetsAShortTemporaryName) {
+  const std::string name(251, 'd');  // and ".udi", ".img" or ".vrx": 255 bytes
+  for (const Writer* writer : {&kBrantor, &kUdi2Img, &kFlux2Vrx}) {
+    for (const Moment& moment : {kMoments[1], kMoments[3]}) {
+      check({*writer, name, true, moment, SIGTERM}, moment.left);
+      check({*writer, name, false, moment, SIGINT},
+            moment.left == Left::kOldFile ? Left::kNothing : moment.left);
+    }
   }
 }
 

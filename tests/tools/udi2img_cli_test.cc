@@ -380,8 +380,9 @@ TEST(Udi2ImgCli, NothingIsWrittenFromWhatCannotBeUsed) {
       {{"--layout", "80x2x9x512", "-o", dir.path("out.trd"), disk},
        "a TRD image holds only 16 x 256-byte sectors on each track side"},
       {{"-o", out, blank}, "no sector found on the disk; give its geometry with --layout"},
-      {{"-o", disk, "--format", "img", disk}, "is one of the input images"},
-      {{"-o", dir.path("no/such/dir/out.img"), disk}, "cannot create a temporary file beside"},
+      {{"-o", disk, "--format", "img", disk}, "is one of the input files"},
+      {{"-o", dir.path("no/such/dir/out.img"), disk},
+       "cannot write " + dir.path("no/such/dir/out.img") + ": No such file or directory"},
   };
   const std::vector<uint8_t> old = {'o', 'l', 'd'};
   const std::vector<uint8_t> udiBefore = bytesOf(dir.path("a.udi"));

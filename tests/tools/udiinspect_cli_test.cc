@@ -103,7 +103,7 @@ TEST(UdiInspectCli, DamagedFilesFail) {
   ASSERT_TRUE(writeFile(dir.path("cut.udi"), cut));
   r = inspect({dir.path("cut.udi")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("udi: the header gives"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("udiinspect: the header gives"), std::string::npos) << r.err;
   r = inspect({dir.path("none.udi")});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("cannot open"), std::string::npos) << r.err;
@@ -112,8 +112,8 @@ TEST(UdiInspectCli, DamagedFilesFail) {
   EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
   ASSERT_TRUE(writeFile(dir.path("empty.udi"), {}));
   r = inspect({dir.path("empty.udi")});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("no UDI! signature"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 2);  // no UDI image at all: a file that cannot be used
+  EXPECT_NE(r.err.find("udiinspect: no UDI! signature"), std::string::npos) << r.err;
 }
 
 TEST(UdiInspectCli, StrictCopyIsReadByStrictReaders) {

@@ -7,14 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <new>
 
-#include "base/guarded_main.h"
-#include "base/interrupted_write.h"
-#include "base/reader_messages.h"
+#include "base/tool_messages.h"
+#include "input/regular_file.h"
+#include "output/output_file.h"
 
 namespace brantor_tools {
 
@@ -44,8 +41,7 @@ ReadOutcome readAll(int descriptor, uint64_t sizeHint, uint64_t limit, std::vect
 }
 
 bool refuse(const std::string& path, const std::string& why) {
-  readerMessages() << toolPrefix() << "cannot read " << path << ": " << why << "\n";
-  return false;
+  return toolFailure("cannot read " + path + ": " + why);
 }
 
 std::string tooLarge(const FileKind& kind, const std::string& size) {
@@ -53,15 +49,8 @@ std::string tooLarge(const FileKind& kind, const std::string& size) {
          std::to_string(kind.maxBytes) + " bytes)";
 }
 
-bool readOpenFile(int descriptor, const std::string& path, std::vector<uint8_t>& out,
-                  const FileKind& kind) {
-  struct stat status;
-  if (::fstat(descriptor, &status) != 0) return refuse(path, std::strerror(errno));
-  if (S_ISDIR(status.st_mode)) return refuse(path, std::string("it is a directory, not a ") + kind.name);
-  if (!S_ISREG(status.st_mode))
-    return refuse(path, std::string("it is a device, pipe or socket, not a ") + kind.name);
-  const uint64_t size = static_cast<uint64_t>(status.st_size);
-  if (size > kind.maxBytes) return refuse(path, tooLarge(kind, std::to_string(size) + " bytes"));
+bool readOpenFile(int descriptor, const std::string& path, uint64_t size,
+                  std::vector<uint8_t>& out, const FileKind& kind) {
   try {
     switch (readAll(descriptor, size, kind.maxBytes, out)) {
       case ReadOutcome::kRead:
@@ -79,74 +68,50 @@ bool readOpenFile(int descriptor, const std::string& path, std::vector<uint8_t>&
 
 }  // namespace
 
-bool readFile(const std::string& path, std::vector<uint8_t>& out, const FileKind& kind) {
-  // Not blocking: a pipe with no writer would wait for one forever before
-  // its type could be checked. Reads of a regular file ignore the flag.
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) {
-    readerMessages() << toolPrefix() << "cannot open " << path << ": " << std::strerror(errno) << "\n";
-    return false;
+int openInput(const std::string& path, const FileKind& kind, uint64_t& size) {
+  const OpenedFile opened = openRegularFile(path);
+  switch (opened.refusal) {
+    case OpenedFile::Refusal::kNone:
+      break;
+    case OpenedFile::Refusal::kSystem:
+      systemFailure("cannot open", path, opened.error);
+      return -1;
+    case OpenedFile::Refusal::kDirectory:
+      refuse(path, std::string("it is a directory, not a ") + kind.name);
+      return -1;
+    case OpenedFile::Refusal::kNotRegular:
+      refuse(path, std::string("it is a device, pipe or socket, not a ") + kind.name);
+      return -1;
   }
-  const bool ok = readOpenFile(descriptor, path, out, kind);
+  if (opened.size > kind.maxBytes) {
+    refuse(path, tooLarge(kind, std::to_string(opened.size) + " bytes"));
+    ::close(opened.descriptor);
+    return -1;
+  }
+  size = opened.size;
+  return opened.descriptor;
+}
+
+bool readFile(const std::string& path, std::vector<uint8_t>& out, const FileKind& kind) {
+  uint64_t size = 0;
+  const int descriptor = openInput(path, kind, size);
+  if (descriptor < 0) return false;
+  const bool ok = readOpenFile(descriptor, path, size, out, kind);
   ::close(descriptor);
   return ok;
 }
 
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    std::cerr << toolPrefix() << "cannot create " << path << "\n";
-    return false;
-  }
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    std::cerr << toolPrefix() << "cannot write " << path << "\n";
-    return false;
-  }
-  return true;
-}
-
-namespace {
-
-bool writeAll(int descriptor, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// What creating the file with open() would have given it: mkstemp makes
-// it readable by its owner only.
-mode_t newFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-}  // namespace
-
 bool replaceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const std::filesystem::path target(path);
-  std::string temporary = target.parent_path().empty() ? "." : target.parent_path().string();
-  temporary += "/." + target.filename().string() + ".partial-XXXXXX";
-  const int descriptor = createRemovedOnInterrupt(temporary);
-  if (descriptor < 0) {
-    std::cerr << toolPrefix() << "cannot create a temporary file beside " << path << "\n";
-    return false;
+  int error = 0;
+  switch (writeWholeFile(path, bytes, error)) {
+    case WriteResult::kWritten:
+      return true;
+    case WriteResult::kCannotCreate:
+      return systemFailure("cannot create", path, error);
+    case WriteResult::kWriteFailed:
+      break;
   }
-  bool ok = ::fchmod(descriptor, newFileMode()) == 0 && writeAll(descriptor, bytes) &&
-            ::fsync(descriptor) == 0;
-  ok = ::close(descriptor) == 0 && ok;
-  if (ok && renameRemovedOnInterrupt(temporary, path)) return true;
-  discardRemovedOnInterrupt(temporary);
-  std::cerr << toolPrefix() << "cannot write " << path << "\n";
-  return false;
+  return systemFailure("cannot write", path, error);
 }
 
 }  // namespace brantor_tools

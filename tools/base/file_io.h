@@ -1,6 +1,6 @@
 // Whole-file reads and writes; each prints its own error.
-#ifndef TOOLS_COMMON_FILE_IO_H_
-#define TOOLS_COMMON_FILE_IO_H_
+#ifndef TOOLS_BASE_FILE_IO_H_
+#define TOOLS_BASE_FILE_IO_H_
 
 #include <cstdint>
 #include <string>
@@ -36,16 +36,24 @@ inline constexpr FileKind kAnyFile{"file", uint64_t{1} << 30};
 // or cannot be opened or read; `out` is then unspecified.
 bool readFile(const std::string& path, std::vector<uint8_t>& out,
               const FileKind& kind = kAnyFile);
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
-// Writes the file under a hidden temporary name beside `path`, flushes it
-// to the disk and renames it over `path`, so that `path` is only ever
-// replaced by the whole file; on any failure the temporary file is removed
-// and `path` is left as it was. An interrupt (SIGINT, SIGTERM, SIGHUP)
-// while it writes removes the temporary file and ends the process by the
-// signal; `path` is then left as it was, or already replaced whole.
+// Opens `path` for reading as readFile does: the open descriptor (the
+// caller's to close) and its size, or -1 after printing what is wrong.
+int openInput(const std::string& path, const FileKind& kind, uint64_t& size);
+
+// Writes the file as the program writes its images (output/output_file.h):
+// under a hidden temporary name beside the file `path` stands for, flushed
+// to the disk and renamed over it, keeping its permission bits; a device or
+// FIFO is written in place. `path` is only ever replaced by the whole file;
+// on any failure nothing is left behind and `path` is as it was, and the
+// message gives the system's reason. An interrupt while it writes removes
+// the temporary file and ends the process by the signal.
 bool replaceFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// The same: no tool writes a file any other way.
+inline bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  return replaceFile(path, bytes);
+}
 
 }  // namespace brantor_tools
 
-#endif  // TOOLS_COMMON_FILE_IO_H_
+#endif  // TOOLS_BASE_FILE_IO_H_

@@ -5,6 +5,9 @@
 #include <new>
 #include <string>
 
+#include "input/lost_pages.h"
+#include "output/interrupted_write.h"
+
 namespace brantor_tools {
 namespace {
 
@@ -13,12 +16,22 @@ std::string& prefix() {
   return text;
 }
 
+void installSignalHandling() {
+  installWriteFaultCleanup();
+  const std::string before = prefix() + "cannot read ";
+  const std::string unnamed = prefix() + "cannot read a capture: it was cut short while read\n";
+  // Copied by the installation: the strings need not outlive it.
+  installLostPageHandling(
+      {unnamed, before, ": it was cut short while read\n", 2, removePendingFile});
+}
+
 }  // namespace
 
 const char* toolPrefix() { return prefix().c_str(); }
 
 int runGuarded(const char* tool, int (*run)(int, char**), int argc, char** argv) {
   prefix() = std::string(tool) + ": ";
+  installSignalHandling();
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {

@@ -40,31 +40,9 @@ bool BoundedFile::open(const std::string& path, const FileKind& kind) {
   bytes_.clear();
   name_ = path;
   size_ = 0;
-  // Not blocking: a pipe with no writer would wait for one forever before
-  // its type could be checked.
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) {
-    readerMessages() << toolPrefix() << "cannot open " << path << ": " << std::strerror(errno) << "\n";
-    return false;
-  }
-  struct stat status {};
-  std::string refusal;
-  if (::fstat(descriptor, &status) != 0)
-    refusal = std::strerror(errno);
-  else if (S_ISDIR(status.st_mode))
-    refusal = std::string("it is a directory, not a ") + kind.name;
-  else if (!S_ISREG(status.st_mode))
-    refusal = std::string("it is a device, pipe or socket, not a ") + kind.name;
-  else if (static_cast<uint64_t>(status.st_size) > kind.maxBytes)
-    refusal = std::to_string(status.st_size) + " bytes is more than any " + kind.name +
-              " holds (at most " + std::to_string(kind.maxBytes) + " bytes)";
-  if (!refusal.empty()) {
-    readerMessages() << toolPrefix() << "cannot read " << path << ": " << refusal << "\n";
-    ::close(descriptor);
-    return false;
-  }
+  const int descriptor = openInput(path, kind, size_);
+  if (descriptor < 0) return false;
   descriptor_ = descriptor;
-  size_ = static_cast<uint64_t>(status.st_size);
   return true;
 }
 

@@ -79,6 +79,11 @@ bool parseKryoFluxName(const std::string& fileName, FluxSide& side) {
   return true;
 }
 
+bool isKryoFluxStreamName(const std::string& fileName) {
+  FluxSide side;
+  return parseKryoFluxName(fileName, side);
+}
+
 bool KryoFluxSet::open(const std::vector<std::string>& paths) {
   sides_.clear();
   paths_.clear();

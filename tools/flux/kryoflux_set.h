@@ -16,6 +16,8 @@ namespace brantor_tools {
 // The track side a stream file's name gives (the case of ".raw" does not
 // matter); false when the name does not end in NN.S.raw with S 0 or 1.
 bool parseKryoFluxName(const std::string& fileName, FluxSide& side);
+// Whether a set's directory is read for this file: a stream file's name.
+bool isKryoFluxStreamName(const std::string& fileName);
 
 class KryoFluxSet : public FluxSource {
  public:

@@ -6,8 +6,10 @@
 #include <sstream>
 
 #include "base/file_io.h"
+#include "base/path_checks.h"
 #include "base/heap_tuning.h"
 #include "decode/window_advice.h"
+#include "flux/kryoflux_set.h"
 #include "flux2img/capture_set.h"
 #include "flux2img/disk_recovery.h"
 #include "flux2img/merge_map.h"
@@ -34,19 +36,13 @@ bool fail(const std::string& message) {
   return false;
 }
 
-bool isAnInput(const Flux2ImgOptions& options, const std::string& path) {
-  for (const std::string& input : options.capturePaths) {
-    std::error_code error;
-    if (!std::filesystem::equivalent(input, path, error) || error) continue;
-    fail("the output " + path + " is one of the captures");
-    return true;
-  }
-  return false;
-}
-
-bool outputIsAnInput(const Flux2ImgOptions& options) {
-  return isAnInput(options, options.outputPath) ||
-         (!options.mapPath.empty() && isAnInput(options, options.mapPath));
+// Checked before any capture is read: were an output one of the inputs,
+// the capture itself would be gone once the image is written.
+bool pathsUsable(const Flux2ImgOptions& options) {
+  std::vector<std::string> outputs{options.outputPath};
+  if (!options.mapPath.empty()) outputs.push_back(options.mapPath);
+  return inputsCanBeOpened(options.capturePaths) &&
+         outputsCanBeWritten(options.capturePaths, outputs, isKryoFluxStreamName);
 }
 
 bool anySector(const DiskMerge& disk) {
@@ -146,7 +142,7 @@ bool writeMap(const Flux2ImgOptions& options, const DiskMerge& merged, const Wri
 }  // namespace
 
 int runFlux2Img(const Flux2ImgOptions& options) {
-  if (outputIsAnInput(options)) return kNothingWritten;
+  if (!pathsUsable(options)) return kNothingWritten;
   keepFreedHeap();
   CaptureSet captures;
   if (!captures.load(options)) return kNothingWritten;

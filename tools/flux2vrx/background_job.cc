@@ -3,7 +3,7 @@
 #include <system_error>
 #include <utility>
 
-#include "base/interrupted_write.h"
+#include "output/interrupted_write.h"
 
 namespace brantor_tools {
 

@@ -1,24 +1,24 @@
 #include "flux2vrx/flux_conversion.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "base/path_checks.h"
 #include "base/processors.h"
 #include "base/reader_messages.h"
+#include "base/tool_messages.h"
 #include "capture/vrx_file.h"
 #include "flux/flux_source.h"
 #include "flux/kryoflux_set.h"
 #include "flux/vrx_from_timeline.h"
 #include "flux2vrx/background_job.h"
-#include "flux2vrx/replacing_file.h"
 #include "flux2vrx/side_queue.h"
+#include "output/replacing_file.h"
 
 namespace brantor_tools {
 namespace {
@@ -58,7 +58,8 @@ bool writeRecord(const VrxRecord& record, ReplacingFile& out) {
   header.flux.revolutionLengths = record.flux.revolutionLengths;
   header.flux.tailLength = record.flux.tailLength;
   const std::vector<uint8_t> head = encodeVrxRecord(header);
-  return out.write(head, record.flux.intervals);
+  return out.write(head, record.flux.intervals) ||
+         systemFailure("cannot write", out.writtenName(), out.error());
 }
 
 // One side on its way through: read onto the VRX clock, then written.
@@ -213,38 +214,15 @@ void report(const Flux2VrxOptions& options, const FluxSource& source, const Tall
     std::cerr << "flux2vrx: " << t.leftOut << " side(s) left out\n";
 }
 
-bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(a, b, error) && !error;
-}
-
-// A set's directory is read for its stream files only, so any other file
-// in it may be the output.
-bool setHolds(const std::string& directory, const std::filesystem::path& output) {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(directory, error);
-  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-    FluxSide side;
-    if (parseKryoFluxName(entries->path().filename().string(), side) &&
-        sameFile(entries->path(), output))
-      return true;
-  }
-  return false;
-}
-
-// The output replaces what was at its path only once every side is read,
-// but then for good: were that an input, the capture itself would be gone.
-bool outputIsAnInput(const Flux2VrxOptions& options) {
-  const std::filesystem::path output(options.outputPath);
-  std::error_code error;
-  if (!std::filesystem::exists(output, error)) return false;
-  for (const std::string& input : options.inputs) {
-    if (sameFile(input, output) ||
-        (std::filesystem::is_directory(input, error) && setHolds(input, output))) {
-      std::cerr << "flux2vrx: the output " << options.outputPath
-                << " is one of the input files; nothing written\n";
-      return true;
-    }
+// An SCP file holds a whole disk: a second input beside it is a mistake
+// worth its own message, not "not a capture".
+bool moreThanOneScp(const std::vector<std::string>& inputs) {
+  if (inputs.size() < 2 || classifyFluxInputs(inputs) != FluxInputKind::kOther) return false;
+  for (const std::string& input : inputs) {
+    if (classifyFluxInputs({input}) != FluxInputKind::kScp) continue;
+    toolMessage("an SCP file holds a whole disk: give " + input +
+                " alone, not with other inputs beside it");
+    return true;
   }
   return false;
 }
@@ -252,13 +230,9 @@ bool outputIsAnInput(const Flux2VrxOptions& options) {
 }  // namespace
 
 int convertFlux(const Flux2VrxOptions& options) {
-  for (const std::string& input : options.inputs) {
-    std::error_code error;
-    if (std::filesystem::exists(input, error)) continue;
-    std::cerr << "flux2vrx: " << input << ": no such file or directory\n";
+  if (!inputsCanBeOpened(options.inputs) ||
+      !outputsCanBeWritten(options.inputs, {options.outputPath}, isKryoFluxStreamName) || moreThanOneScp(options.inputs))
     return 2;
-  }
-  if (outputIsAnInput(options)) return 2;
   if (classifyFluxInputs(options.inputs) == FluxInputKind::kOther) {
     std::cerr << "flux2vrx: " << options.inputs.front()
               << " is neither an SCP file nor a KryoFlux stream set\n";
@@ -272,17 +246,23 @@ int convertFlux(const Flux2VrxOptions& options) {
     return 2;
   }
   ReplacingFile out;
-  if (!out.open(options.outputPath)) return 2;
+  if (!out.open(options.outputPath)) {
+    systemFailure("cannot write", options.outputPath, out.error());
+    return 2;
+  }
   Converter converter(options, *source, out);
   if (!converter.run()) return 2;
   source->allSidesRead();
   const Tally& tally = converter.tally();
   if (tally.written == 0) {
-    report(options, *source, tally);
-    std::cerr << "flux2vrx: no side could be converted; nothing written\n";
+    // Nothing written, so no line on standard output says otherwise.
+    toolMessage("no side could be converted; nothing written");
     return 2;
   }
-  if (!out.commit()) return 2;
+  if (!out.commit()) {
+    systemFailure("cannot write", options.outputPath, out.error());
+    return 2;
+  }
   report(options, *source, tally);
   return tally.leftOut > 0 ? 1 : 0;
 }

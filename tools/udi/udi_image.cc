@@ -5,13 +5,14 @@
 #include <iostream>
 
 #include "base/byte_order.h"
+#include "base/guarded_main.h"
 
 namespace brantor_tools {
 namespace {
 
 bool readHeader(std::span<const uint8_t> file, UdiImage& out) {
   if (file.size() < kUdiHeaderBytes + 4 || std::memcmp(file.data(), "UDI!", 4) != 0) {
-    std::cerr << "udi: no UDI! signature\n";
+    std::cerr << toolPrefix() << "no UDI! signature\n";
     return false;
   }
   out.fileSize = readLe32(&file[4]);
@@ -21,19 +22,19 @@ bool readHeader(std::span<const uint8_t> file, UdiImage& out) {
   out.extraHeaderBytes = readLe32(&file[12]);
   bool ok = true;
   if (uint64_t{out.fileSize} + 4 != file.size()) {
-    std::cerr << "udi: the header gives " << out.fileSize << " bytes before the checksum, "
+    std::cerr << toolPrefix() << "the header gives " << out.fileSize << " bytes before the checksum, "
               << "the file has " << file.size() - 4 << "\n";
     ok = false;
   }
   if (out.version != 0) {
-    std::cerr << "udi: format version " << unsigned{out.version} << ", expected 0\n";
+    std::cerr << toolPrefix() << "format version " << unsigned{out.version} << ", expected 0\n";
     ok = false;
   }
   if (out.lastSide > 1) {
-    std::cerr << "udi: last side " << unsigned{out.lastSide} << ", expected 0 or 1\n";
+    std::cerr << toolPrefix() << "last side " << unsigned{out.lastSide} << ", expected 0 or 1\n";
     ok = false;
   }
-  if (file[11] != 0) std::cerr << "udi: note: reserved header byte is " << unsigned{file[11]} << "\n";
+  if (file[11] != 0) std::cerr << toolPrefix() << "note: reserved header byte is " << unsigned{file[11]} << "\n";
   return ok;
 }
 
@@ -57,21 +58,21 @@ void expandSyncFlags(std::span<const uint8_t> bitmap, size_t length, std::vector
 
 bool readBlock(std::span<const uint8_t> file, size_t end, size_t& at, UdiTrack& track) {
   if (end - at < 3) {
-    std::cerr << "udi: block of track " << unsigned{track.cylinder} << " side "
+    std::cerr << toolPrefix() << "block of track " << unsigned{track.cylinder} << " side "
               << unsigned{track.side} << " is missing or cut short at offset " << at << "\n";
     return false;
   }
   track.type = file[at];
   const size_t length = readLe16(&file[at + 1]);
   if (track.type != 0) {
-    std::cerr << "udi: block of track " << unsigned{track.cylinder} << " side "
+    std::cerr << toolPrefix() << "block of track " << unsigned{track.cylinder} << " side "
               << unsigned{track.side} << " has type " << unsigned{track.type}
               << "; only MFM (0) is read\n";
     return false;
   }
   const size_t bitmap = (length + 7) / 8;
   if (end - at - 3 < length + bitmap) {
-    std::cerr << "udi: block of track " << unsigned{track.cylinder} << " side "
+    std::cerr << toolPrefix() << "block of track " << unsigned{track.cylinder} << " side "
               << unsigned{track.side} << " (" << length << " bytes) runs past the end\n";
     return false;
   }
@@ -88,7 +89,7 @@ bool readBlocks(std::span<const uint8_t> file, UdiImage& out) {
   const size_t end = out.fileSize;
   size_t at = kUdiHeaderBytes + out.extraHeaderBytes;
   if (at > end) {
-    std::cerr << "udi: the extended header runs past the end\n";
+    std::cerr << toolPrefix() << "the extended header runs past the end\n";
     out.tracks.clear();
     return false;
   }
@@ -107,7 +108,7 @@ bool readBlocks(std::span<const uint8_t> file, UdiImage& out) {
     }
   }
   if (at != end) {
-    std::cerr << "udi: " << end - at << " bytes follow the last track block\n";
+    std::cerr << toolPrefix() << "" << end - at << " bytes follow the last track block\n";
     return false;
   }
   return true;

@@ -1,11 +1,11 @@
 #include "udi2img/conversion.h"
 
-#include <filesystem>
 #include <iostream>
 #include <sstream>
 
 #include "base/file_io.h"
 #include "base/mapped_file.h"
+#include "base/path_checks.h"
 #include "sectors/disk_merge.h"
 #include "sectors/sector_image.h"
 #include "udi/udi_image.h"
@@ -19,16 +19,6 @@ constexpr int kNothingWritten = 2;
 
 bool fail(const std::string& message) {
   std::cerr << "udi2img: " << message << "\n";
-  return false;
-}
-
-bool outputIsAnInput(const Udi2ImgOptions& options) {
-  for (const std::string& input : options.inputPaths) {
-    std::error_code error;
-    if (!std::filesystem::equivalent(input, options.outputPath, error) || error) continue;
-    fail("the output " + options.outputPath + " is one of the input images");
-    return true;
-  }
   return false;
 }
 
@@ -64,7 +54,10 @@ bool readAndMerge(const Udi2ImgOptions& options, DiskMerge& merged) {
 
 int convertImages(const Udi2ImgOptions& options) {
   DiskMerge merged;
-  if (outputIsAnInput(options) || !readAndMerge(options, merged)) return kNothingWritten;
+  if (!inputsCanBeOpened(options.inputPaths) ||
+      !outputsCanBeWritten(options.inputPaths, {options.outputPath}) ||
+      !readAndMerge(options, merged))
+    return kNothingWritten;
   std::ostringstream report;
   SectorImage image;
   std::string problem;

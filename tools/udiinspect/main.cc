@@ -1,10 +1,12 @@
 // udiinspect: checks a UDI image and lists, compares or rewrites it.
+#include <algorithm>
 #include <iostream>
 #include <span>
 
 #include "base/file_io.h"
 #include "base/guarded_main.h"
 #include "base/mapped_file.h"
+#include "base/path_checks.h"
 #include "sectors/sector_compare.h"
 #include "udi/strict_copy.h"
 #include "pictures/map_svg.h"
@@ -14,6 +16,11 @@
 using namespace brantor_tools;
 
 namespace {
+
+bool isUdiSignature(std::span<const uint8_t> file) {
+  static constexpr uint8_t kSignature[] = {'U', 'D', 'I', '!'};
+  return file.size() >= sizeof kSignature && std::equal(kSignature, kSignature + 4, file.begin());
+}
 
 // Returns the number of problems found, or -1 when the sector image cannot
 // be used.
@@ -46,11 +53,25 @@ bool writeStrictCopy(const InspectOptions& options, std::span<const uint8_t> fil
   return true;
 }
 
+// Every path is checked before anything is read or written: a picture or
+// copy written over the image would replace what it reports on.
+bool pathsUsable(const InspectOptions& options) {
+  std::vector<std::string> inputs{options.imagePath};
+  if (!options.comparePath.empty()) inputs.push_back(options.comparePath);
+  std::vector<std::string> outputs;
+  if (!options.strictCopyPath.empty()) outputs.push_back(options.strictCopyPath);
+  if (!options.mapPath.empty()) outputs.push_back(options.mapPath);
+  return inputsCanBeOpened(inputs) && outputsCanBeWritten(inputs, outputs);
+}
+
 int inspect(const InspectOptions& options) {
+  if (!pathsUsable(options)) return 2;
   MappedFile file;
   if (!file.open(options.imagePath, kUdiFile)) return 2;
   UdiImage image;
-  if (!parseUdi(file.bytes(), image)) return 1;
+  // A damaged UDI image fails a check; a file that is no UDI image at all
+  // is a file that cannot be used.
+  if (!parseUdi(file.bytes(), image)) return isUdiSignature(file.bytes()) ? 1 : 2;
   const SyncRule rule = options.strict ? SyncRule::kThreeA1 : SyncRule::kOneA1;
   int problems = reportHeaderAndChecksum(image, options.strict, std::cout) ? 0 : 1;
   // Each track is read once: the report and the map tell of the same records.

@@ -7,9 +7,11 @@
 #include "base/file_io.h"
 #include "base/guarded_main.h"
 #include "base/mapped_file.h"
+#include "base/path_checks.h"
 #include "capture/capture_survey.h"
 #include "capture/window_choice.h"
 #include "flux/flux_source.h"
+#include "flux/kryoflux_set.h"
 #include "flux/vrx_from_timeline.h"
 #include "vrxinspect/capture_options.h"
 #include "vrxinspect/histogram_svg.h"
@@ -145,6 +147,10 @@ bool fetchFlux(const Capture& capture, size_t index, FluxTrack& out) {
 }
 
 int inspect(const CaptureOptions& options) {
+  std::vector<std::string> outputs;
+  if (!options.histogramPath.empty()) outputs.push_back(options.histogramPath);
+  // Checked before the capture is read: the picture must not replace it.
+  if (!inputsCanBeOpened(options.inputs) || !outputsCanBeWritten(options.inputs, outputs, isKryoFluxStreamName)) return 2;
   const bool flux = classifyFluxInputs(options.inputs) != FluxInputKind::kOther;
   Capture capture;
   if (!(flux ? surveyFlux(options, capture) : surveyVrx(options, capture))) return 2;
