@@ -20,6 +20,7 @@ bool ReplacingFile::fail() {
 bool ReplacingFile::open(const std::string& path) {
   discard();
   error_ = 0;
+  path_ = path;
   target_ = finalTarget(path);
   struct stat status;
   const bool exists = ::stat(target_.c_str(), &status) == 0;

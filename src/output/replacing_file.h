@@ -33,15 +33,15 @@ class ReplacingFile {
 
   // The system's reason (an errno value) for the last failure; 0 if none.
   int error() const { return error_; }
-  // The name being written while open: the temporary file's, or the
-  // device's.
-  const std::string& writtenName() const { return temporary_.empty() ? target_ : temporary_; }
+  // The path as given to open(), for messages.
+  const std::string& path() const { return path_; }
 
  private:
   bool fail();
   void discard();
   void startWriteBack();
 
+  std::string path_;
   std::string target_;
   std::string temporary_;  // empty when written in place
   uint64_t written_ = 0;

@@ -59,7 +59,7 @@ bool writeRecord(const VrxRecord& record, ReplacingFile& out) {
   header.flux.tailLength = record.flux.tailLength;
   const std::vector<uint8_t> head = encodeVrxRecord(header);
   return out.write(head, record.flux.intervals) ||
-         systemFailure("cannot write", out.writtenName(), out.error());
+         systemFailure("cannot write", out.path(), out.error());
 }
 
 // One side on its way through: read onto the VRX clock, then written.
