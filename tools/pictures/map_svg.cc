@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
-#include <iostream>
 #include <vector>
 
+#include "base/file_io.h"
 #include "pictures/svg_writer.h"
 
 namespace brantor_tools {
@@ -276,15 +275,7 @@ bool writeDiskMap(const std::string& outPath, const std::string& imagePath, cons
   const std::string name = slash == std::string::npos ? imagePath : imagePath.substr(slash + 1);
   // Written as it stands: a map of a whole disk runs to half a megabyte.
   const std::string svg = mapSvg(name, map);
-  std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    std::cerr << "cannot create " << outPath << "\n";
-    return false;
-  }
-  out.write(svg.data(), static_cast<std::streamsize>(svg.size()));
-  out.close();
-  if (!out) std::cerr << "cannot write " << outPath << "\n";
-  return static_cast<bool>(out);
+  return replaceFile(outPath, std::vector<uint8_t>(svg.begin(), svg.end()));
 }
 
 bool writeDiskMap(const std::string& outPath, const std::string& imagePath,
