@@ -8,6 +8,7 @@
 
 #include "base/each_index.h"
 #include "base/reader_messages.h"
+#include "base/tool_messages.h"
 #include "cli/settings.h"
 #include "flux/kryoflux_set.h"
 #include "flux/flux_source.h"
@@ -22,11 +23,6 @@ namespace {
 // of four, fifteen 1.17 times that of eight, more only contending for the
 // memory they fault in.
 constexpr size_t kMostReadingThreads = 8;
-
-bool fail(const std::string& message) {
-  std::cerr << "flux2img: " << message << "\n";
-  return false;
-}
 
 // The image track a capture's cylinder becomes, or -1 when it is not one.
 int imageTrack(uint32_t cylinder, const Flux2ImgOptions& options) {
@@ -55,11 +51,11 @@ Settings selection(const Flux2ImgOptions& options) {
 bool readableFile(const std::string& path) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (error || !std::filesystem::exists(status)) return fail(path + ": no such file");
+  if (error || !std::filesystem::exists(status)) return toolFailure(path + ": no such file");
   if (std::filesystem::is_directory(status))
-    return fail(path + ": a directory, where a capture file is wanted");
+    return toolFailure(path + ": a directory, where a capture file is wanted");
   if (!std::filesystem::is_regular_file(status))
-    return fail(path + ": not a regular file, where a capture file is wanted");
+    return toolFailure(path + ": not a regular file, where a capture file is wanted");
   return true;
 }
 
@@ -140,13 +136,13 @@ bool loadCapture(const std::vector<std::string>& paths, const Settings& settings
                  TrackTable& table) {
   if (classifyFluxInputs(paths) != FluxInputKind::kOther) {
     return loadFluxFile(paths, settings, table) ||
-           fail(paths.front() + ": not a capture it can read");
+           toolFailure(paths.front() + ": not a capture it can read");
   }
   const std::string& path = paths.front();
   if (!readableFile(path)) return false;
   VRX_Loader loader;
   if (!loader.loadFile(path, settings, table))
-    return fail(path + ": not a capture it can read (a VRX or SCP file or a KryoFlux set, whole)");
+    return toolFailure(path + ": not a capture it can read (a VRX or SCP file or a KryoFlux set, whole)");
   return true;
 }
 
@@ -174,7 +170,7 @@ bool CaptureSet::load(const Flux2ImgOptions& options) {
       if (!flux.reads.empty()) sides_.push_back(std::move(flux));
     }
   }
-  if (sides_.empty()) return fail("no capture holds a whole revolution of a track side asked for");
+  if (sides_.empty()) return toolFailure("no capture holds a whole revolution of a track side asked for");
   return true;
 }
 

@@ -6,8 +6,9 @@
 #include <sstream>
 
 #include "base/file_io.h"
-#include "base/path_checks.h"
 #include "base/heap_tuning.h"
+#include "base/path_checks.h"
+#include "base/tool_messages.h"
 #include "decode/window_advice.h"
 #include "flux/kryoflux_set.h"
 #include "flux2img/capture_set.h"
@@ -30,11 +31,6 @@ constexpr int kNothingWritten = 2;
 constexpr int kMapNotWritten = 2;
 // A UDI track's length field is 16 bits.
 constexpr size_t kMostUdiTrackBytes = 0xFFFF;
-
-bool fail(const std::string& message) {
-  std::cerr << "flux2img: " << message << "\n";
-  return false;
-}
 
 // Checked before any capture is read: were an output one of the inputs,
 // the capture itself would be gone once the image is written.
@@ -101,7 +97,7 @@ bool buildImage(const Flux2ImgOptions& options, const DiskOutcome& outcome,
   std::string problem;
   if (!buildSectorImage(merged, sectorImageFormat(options.format), std::nullopt, image, report,
                         problem)) {
-    if (!problem.empty()) fail(problem);
+    if (!problem.empty()) toolFailure(problem);
     return false;
   }
   out.bytes = std::move(image.bytes);
@@ -135,7 +131,7 @@ bool writeMap(const Flux2ImgOptions& options, const DiskMerge& merged, const Wri
   const std::string svg =
       mapSvg(name, mapOfMerge(merged, image.tally, everyPlace ? image.geometry : std::nullopt));
   if (replaceFile(options.mapPath, std::vector<uint8_t>(svg.begin(), svg.end()))) return true;
-  return fail("cannot write the map " + options.mapPath + "; the image " + options.outputPath +
+  return toolFailure("cannot write the map " + options.mapPath + "; the image " + options.outputPath +
               " is written");
 }
 
@@ -156,7 +152,7 @@ int runFlux2Img(const Flux2ImgOptions& options) {
       reportUnreadIds(outcome, unread) + reportIndexCrossings(outcome, unread);
   const DiskMerge merged = diskMergeOf(outcome);
   if (!anySector(merged)) {
-    fail("no sector found in any read at any window (" + advice.reason + "); nothing written");
+    toolFailure("no sector found in any read at any window (" + advice.reason + "); nothing written");
     return kNothingWritten;
   }
   std::ostringstream report;

@@ -6,6 +6,7 @@
 #include "base/file_io.h"
 #include "base/mapped_file.h"
 #include "base/path_checks.h"
+#include "base/tool_messages.h"
 #include "sectors/disk_merge.h"
 #include "sectors/sector_image.h"
 #include "udi/udi_image.h"
@@ -17,16 +18,11 @@ constexpr int kAllGood = 0;
 constexpr int kSomeNotGood = 1;
 constexpr int kNothingWritten = 2;
 
-bool fail(const std::string& message) {
-  std::cerr << "udi2img: " << message << "\n";
-  return false;
-}
-
 // `image` holds the image read before, whose buffers are used again.
 bool readInput(const std::string& path, UdiImage& image, DiskRead& out) {
   MappedFile file;
   if (!file.open(path, kUdiFile)) return false;
-  if (!parseUdi(file.bytes(), image)) return fail(path + " is not a UDI image it can read");
+  if (!parseUdi(file.bytes(), image)) return toolFailure(path + " is not a UDI image it can read");
   if (!image.checksum)
     std::cerr << "udi2img: " << path << ": the checksum does not match; reading it anyway\n";
   out = readDisk(image, 0);
@@ -42,7 +38,7 @@ bool readAndMerge(const Udi2ImgOptions& options, DiskMerge& merged) {
     DiskRead next;
     if (!readInput(name, image, next)) return false;
     if (!couldBeSameDisk(merged, next))
-      return fail(name + " is not the same disk as " +
+      return toolFailure(name + " is not the same disk as " +
                   (i == 1 ? options.inputPaths.front() : std::string("the images before it")) +
                   ": no track side shows a sector ID that the same side shows there");
     mergeDiskRead(merged, std::move(next), name);
@@ -62,7 +58,7 @@ int convertImages(const Udi2ImgOptions& options) {
   SectorImage image;
   std::string problem;
   if (!buildSectorImage(merged, options.format, options.layout, image, report, problem)) {
-    if (!problem.empty()) fail(problem);
+    if (!problem.empty()) toolFailure(problem);
     return kNothingWritten;
   }
   if (!replaceFile(options.outputPath, image.bytes)) return kNothingWritten;
