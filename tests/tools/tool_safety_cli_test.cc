@@ -136,6 +136,9 @@ TEST_F(ToolSafetyCli, ARunThatWouldLoseAFileIsRefusedBeforeAnyWork) {
       {"a histogram as a directory", {vrxinspect, "--histogram", p("existdir"), p("cap.vrx")},
        "vrxinspect: cannot write " + p("existdir") + ": Is a directory\n"},
       {"a file that is no UDI image", {udiinspect, p("old.img")}, "udiinspect: no UDI! signature\n"},
+      {"a synthesized capture over its sector image",
+       {VRXSYNTH_BIN, "--layout", "2x2x9x512", "--image", p("cap.img"), "-o", p("cap.img")},
+       "vrxsynth: the output " + p("cap.img") + " is one of the input files; nothing written\n"},
       {"a capture that is not there", {flux2vrx, "-o", p("k.vrx"), p("absent.scp")},
        "flux2vrx: cannot open " + p("absent.scp") + ": No such file or directory\n"},
   };

@@ -4,6 +4,7 @@
 
 #include "base/file_io.h"
 #include "base/guarded_main.h"
+#include "base/path_checks.h"
 #include "vrxsynth/flux_outputs.h"
 #include "vrxsynth/synth_disk.h"
 #include "vrxsynth/synth_options.h"
@@ -23,9 +24,17 @@ int runVrxSynth(int argc, char** argv) {
     case ParseResult::kRun:
       break;
   }
+  const OutputTarget target = outputTarget(options.outputPath);
+  // A stream set's files are made one by one beside each other; a capture
+  // or the sector data written over the image read would replace it.
+  std::vector<std::string> inputs, outputs;
+  if (!options.imagePath.empty()) inputs.push_back(options.imagePath);
+  if (target.kind != OutputKind::kKryoflux) outputs.push_back(options.outputPath);
+  if (!options.expectedPath.empty()) outputs.push_back(options.expectedPath);
+  if (!inputsCanBeOpened(inputs) || !outputsCanBeWritten(inputs, outputs)) return 2;
   std::vector<uint8_t> sectors;
   if (!loadSectors(options, sectors)) return 2;
-  if (!writeCapture(options, sectors, outputTarget(options.outputPath))) return 1;
+  if (!writeCapture(options, sectors, target)) return 1;
   if (!options.expectedPath.empty() && !writeFile(options.expectedPath, sectors)) return 1;
   const Layout& l = options.layout;
   std::cout << "vrxsynth: " << l.tracks << " track(s) x " << l.sides << " side(s), "
