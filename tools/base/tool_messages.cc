@@ -15,6 +15,12 @@ void toolMessage(std::string_view text) {
   readerMessages() << line << std::flush;
 }
 
+ToolLine::~ToolLine() {
+  std::string line = toolPrefix();
+  line.append(text_.str()).push_back('\n');
+  to_ << line << std::flush;
+}
+
 bool toolFailure(std::string_view text) {
   toolMessage(text);
   return false;

@@ -115,8 +115,8 @@ bool loadFluxFile(const std::vector<std::string>& paths, const Settings& setting
     VrxSide& read = reads[k];
     if (!readable[k]) continue;
     if (!read.converted) {
-      std::cerr << "flux2img: " << source->name() << ": cylinder " << side.cylinder << " side "
-                << side.head << " left out: " << read.why << "\n";
+      ToolLine() << source->name() << ": cylinder " << side.cylinder << " side "
+                << side.head << " left out: " << read.why;
       continue;
     }
     VrxRecord& record = read.record;

@@ -44,7 +44,7 @@ std::string sideName(const FluxSide& side) {
 }
 
 void leaveOut(const FluxSide& side, const std::string& why, Tally& tally) {
-  std::cerr << "flux2vrx: " << sideName(side) << " left out: " << why << "\n";
+  ToolLine() << sideName(side) << " left out: " << why;
   ++tally.leftOut;
 }
 
@@ -140,8 +140,8 @@ bool Converter::finish(SideWork& work) {
   record.track = static_cast<uint8_t>(work.track);
   record.side = static_cast<uint8_t>(side.head);
   if (fit.revolutionsLeftOut > 0)
-    std::cerr << "flux2vrx: " << sideName(side) << ": " << fit.revolutionsLeftOut
-              << " revolution(s) past the 255 a record holds left out\n";
+    ToolLine() << sideName(side) << ": " << fit.revolutionsLeftOut
+              << " revolution(s) past the 255 a record holds left out";
   tally_.split += fit.splitIntervals;
   tally_.pushed += fit.pushedTransitions;
   if (!writeRecord(record, out_)) return false;
@@ -211,7 +211,7 @@ void report(const Flux2VrxOptions& options, const FluxSource& source, const Tall
   if (t.passedOver > 0)
     std::cout << "flux2vrx: " << t.passedOver << " odd cylinder side(s) passed over (--double-step)\n";
   if (t.leftOut > 0)
-    std::cerr << "flux2vrx: " << t.leftOut << " side(s) left out\n";
+    ToolLine() << t.leftOut << " side(s) left out";
 }
 
 // An SCP file holds a whole disk: a second input beside it is a mistake
@@ -234,15 +234,15 @@ int convertFlux(const Flux2VrxOptions& options) {
       !outputsCanBeWritten(options.inputs, {options.outputPath}, isKryoFluxStreamName) || moreThanOneScp(options.inputs))
     return 2;
   if (classifyFluxInputs(options.inputs) == FluxInputKind::kOther) {
-    std::cerr << "flux2vrx: " << options.inputs.front()
-              << " is neither an SCP file nor a KryoFlux stream set\n";
+    ToolLine() << options.inputs.front()
+              << " is neither an SCP file nor a KryoFlux stream set";
     return 2;
   }
   // Every side is read once, so the file's own checks are made on the way.
   const std::unique_ptr<FluxSource> source = openFluxSource(options.inputs, FluxReading::kEverySide);
   if (!source) return 2;
   if (source->sides().empty()) {
-    std::cerr << "flux2vrx: " << source->name() << " holds no track side\n";
+    ToolLine() << source->name() << " holds no track side";
     return 2;
   }
   ReplacingFile out;

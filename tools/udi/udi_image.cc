@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "base/tool_messages.h"
 #include "base/byte_order.h"
 #include "base/guarded_main.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 bool readHeader(std::span<const uint8_t> file, UdiImage& out) {
   if (file.size() < kUdiHeaderBytes + 4 || std::memcmp(file.data(), "UDI!", 4) != 0) {
-    std::cerr << toolPrefix() << "no UDI! signature\n";
+    ToolLine() << "no UDI! signature";
     return false;
   }
   out.fileSize = readLe32(&file[4]);
@@ -22,19 +23,19 @@ bool readHeader(std::span<const uint8_t> file, UdiImage& out) {
   out.extraHeaderBytes = readLe32(&file[12]);
   bool ok = true;
   if (uint64_t{out.fileSize} + 4 != file.size()) {
-    std::cerr << toolPrefix() << "the header gives " << out.fileSize << " bytes before the checksum, "
-              << "the file has " << file.size() - 4 << "\n";
+    ToolLine() << "the header gives " << out.fileSize << " bytes before the checksum, "
+              << "the file has " << file.size() - 4;
     ok = false;
   }
   if (out.version != 0) {
-    std::cerr << toolPrefix() << "format version " << unsigned{out.version} << ", expected 0\n";
+    ToolLine() << "format version " << unsigned{out.version} << ", expected 0";
     ok = false;
   }
   if (out.lastSide > 1) {
-    std::cerr << toolPrefix() << "last side " << unsigned{out.lastSide} << ", expected 0 or 1\n";
+    ToolLine() << "last side " << unsigned{out.lastSide} << ", expected 0 or 1";
     ok = false;
   }
-  if (file[11] != 0) std::cerr << toolPrefix() << "note: reserved header byte is " << unsigned{file[11]} << "\n";
+  if (file[11] != 0) ToolLine() << "note: reserved header byte is " << unsigned{file[11]};
   return ok;
 }
 
@@ -58,22 +59,22 @@ void expandSyncFlags(std::span<const uint8_t> bitmap, size_t length, std::vector
 
 bool readBlock(std::span<const uint8_t> file, size_t end, size_t& at, UdiTrack& track) {
   if (end - at < 3) {
-    std::cerr << toolPrefix() << "block of track " << unsigned{track.cylinder} << " side "
-              << unsigned{track.side} << " is missing or cut short at offset " << at << "\n";
+    ToolLine() << "block of track " << unsigned{track.cylinder} << " side "
+              << unsigned{track.side} << " is missing or cut short at offset " << at;
     return false;
   }
   track.type = file[at];
   const size_t length = readLe16(&file[at + 1]);
   if (track.type != 0) {
-    std::cerr << toolPrefix() << "block of track " << unsigned{track.cylinder} << " side "
+    ToolLine() << "block of track " << unsigned{track.cylinder} << " side "
               << unsigned{track.side} << " has type " << unsigned{track.type}
-              << "; only MFM (0) is read\n";
+              << "; only MFM (0) is read";
     return false;
   }
   const size_t bitmap = (length + 7) / 8;
   if (end - at - 3 < length + bitmap) {
-    std::cerr << toolPrefix() << "block of track " << unsigned{track.cylinder} << " side "
-              << unsigned{track.side} << " (" << length << " bytes) runs past the end\n";
+    ToolLine() << "block of track " << unsigned{track.cylinder} << " side "
+              << unsigned{track.side} << " (" << length << " bytes) runs past the end";
     return false;
   }
   track.bytesOffset = at + 3;
@@ -89,7 +90,7 @@ bool readBlocks(std::span<const uint8_t> file, UdiImage& out) {
   const size_t end = out.fileSize;
   size_t at = kUdiHeaderBytes + out.extraHeaderBytes;
   if (at > end) {
-    std::cerr << toolPrefix() << "the extended header runs past the end\n";
+    ToolLine() << "the extended header runs past the end";
     out.tracks.clear();
     return false;
   }
@@ -108,7 +109,7 @@ bool readBlocks(std::span<const uint8_t> file, UdiImage& out) {
     }
   }
   if (at != end) {
-    std::cerr << toolPrefix() << "" << end - at << " bytes follow the last track block\n";
+    ToolLine() << end - at << " bytes follow the last track block";
     return false;
   }
   return true;

@@ -24,7 +24,7 @@ bool readInput(const std::string& path, UdiImage& image, DiskRead& out) {
   if (!file.open(path, kUdiFile)) return false;
   if (!parseUdi(file.bytes(), image)) return toolFailure(path + " is not a UDI image it can read");
   if (!image.checksum)
-    std::cerr << "udi2img: " << path << ": the checksum does not match; reading it anyway\n";
+    ToolLine() << path << ": the checksum does not match; reading it anyway";
   out = readDisk(image, 0);
   return true;
 }

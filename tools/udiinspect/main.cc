@@ -7,6 +7,7 @@
 #include "base/guarded_main.h"
 #include "base/mapped_file.h"
 #include "base/path_checks.h"
+#include "base/tool_messages.h"
 #include "sectors/sector_compare.h"
 #include "udi/strict_copy.h"
 #include "pictures/map_svg.h"
@@ -28,8 +29,8 @@ int compare(const InspectOptions& options, const UdiImage& image, SyncRule rule)
   std::vector<uint8_t> sectors;
   if (!readFile(options.comparePath, sectors, kSectorImageFile)) return -1;
   if (sectors.size() != imageBytes(options.layout)) {
-    std::cerr << "udiinspect: " << options.comparePath << " holds " << sectors.size()
-              << " bytes; the layout needs " << imageBytes(options.layout) << "\n";
+    ToolLine() << options.comparePath << " holds " << sectors.size()
+              << " bytes; the layout needs " << imageBytes(options.layout);
     return -1;
   }
   const CompareResult result = compareSectors(image, options.layout, sectors, rule, std::cout);
@@ -41,7 +42,7 @@ int compare(const InspectOptions& options, const UdiImage& image, SyncRule rule)
 bool writeStrictCopy(const InspectOptions& options, std::span<const uint8_t> file,
                      const UdiImage& image) {
   if (!image.checksum) {
-    std::cerr << "udiinspect: the checksum does not match; no strict copy written\n";
+    ToolLine() << "the checksum does not match; no strict copy written";
     return false;
   }
   StrictRepair repair;

@@ -8,6 +8,7 @@
 #include "base/guarded_main.h"
 #include "base/mapped_file.h"
 #include "base/path_checks.h"
+#include "base/tool_messages.h"
 #include "capture/capture_survey.h"
 #include "capture/window_choice.h"
 #include "flux/flux_source.h"
@@ -67,7 +68,7 @@ bool surveyVrx(const CaptureOptions& options, Capture& capture) {
   std::vector<SideSurvey> all;
   std::vector<VrxRecordView> records;
   if (!surveyCapture(capture.file.bytes(), all, &records)) {
-    std::cerr << "vrxinspect: " << options.capturePath << " is not a capture brantor reads\n";
+    ToolLine() << options.capturePath << " is not a capture brantor reads";
     return false;
   }
   for (size_t i = 0; i < all.size(); ++i) {
@@ -87,12 +88,12 @@ bool readSide(const FluxSource& source, size_t index, VrxSide& read, bool quiet 
   const std::string name = source.name() + ": cylinder " + std::to_string(side.cylinder) +
                            " side " + std::to_string(side.head);
   if (!read.converted) {
-    if (!quiet) std::cerr << "vrxinspect: " << name << ": " << read.why << "\n";
+    if (!quiet) ToolLine() << name << ": " << read.why;
     return false;
   }
   if (read.fit.revolutionsLeftOut > 0 && !quiet)
-    std::cerr << "vrxinspect: " << name << ": " << read.fit.revolutionsLeftOut
-              << " revolution(s) past the 255 a VRX record holds left out\n";
+    ToolLine() << name << ": " << read.fit.revolutionsLeftOut
+              << " revolution(s) past the 255 a VRX record holds left out";
   return true;
 }
 
@@ -115,10 +116,10 @@ bool surveyFlux(const CaptureOptions& options, Capture& capture) {
     capture.sourceSides.push_back(i);
   }
   if (leftOut > 0)
-    std::cerr << "vrxinspect: " << leftOut << " track side(s) of " << source.name()
-              << " left out, as said above\n";
+    ToolLine() << leftOut << " track side(s) of " << source.name()
+              << " left out, as said above";
   if (capture.sides.empty() && leftOut > 0) {
-    std::cerr << "vrxinspect: no track side of " << source.name() << " could be read\n";
+    ToolLine() << "no track side of " << source.name() << " could be read";
     return false;
   }
   return true;
@@ -156,8 +157,8 @@ int inspect(const CaptureOptions& options) {
   if (!(flux ? surveyFlux(options, capture) : surveyVrx(options, capture))) return 2;
   const std::vector<SideSurvey>& sides = capture.sides;
   if (sides.empty()) {
-    std::cerr << "vrxinspect: no track side of " << options.capturePath
-              << " matches --tracks and --side\n";
+    ToolLine() << "no track side of " << options.capturePath
+              << " matches --tracks and --side";
     return 2;
   }
   const WindowChoice choice = chooseWindow(sides);
@@ -170,7 +171,7 @@ int inspect(const CaptureOptions& options) {
     if (!writeFile(options.histogramPath, std::vector<uint8_t>(svg.begin(), svg.end()))) return 2;
   }
   if (options.windowOnly) {
-    if (!choice.found) std::cerr << "vrxinspect: no side shows MFM peaks; no window\n";
+    if (!choice.found) ToolLine() << "no side shows MFM peaks; no window";
     else std::cout << advised.text << "\n";
     return choice.found ? 0 : 1;
   }
