@@ -108,22 +108,49 @@ std::string contents(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(LostPagesCli, Flux2ImgEndsWithAMessageWhenItsCaptureIsCutShort) {
+// Each tool that maps what it reads: flux2img through the program's loader,
+// the others through their own reading of a file.
+TEST(LostPagesCli, AToolEndsWithAMessageWhenWhatItMappedIsCutShort) {
   ScratchDir dir;
   tool_tests::synthesizeDisk(dir, "--layout 10x2x9x512 --revs 3");
-  const std::string capture = dir.path("disk.vrx");
+  const tool_tests::RunResult udi = tool_tests::Command(BRANTOR_BIN)
+                                        .arg("-O").arg(dir.path("disk.udi")).arg(dir.path("disk.vrx"))
+                                        .run();
+  ASSERT_EQ(udi.status, 0) << udi.err;
+  struct Case {
+    const char* tool;
+    std::string program;
+    std::string input;
+    bool writes;  // whether it would write out.img
+  };
+  const std::vector<Case> cases = {
+      {"flux2img", FLUX2IMG_BIN, "disk.vrx", true},
+      {"vrxinspect", VRXINSPECT_BIN, "disk.vrx", false},
+      {"udi2img", UDI2IMG_BIN, "disk.udi", true},
+      {"udiinspect", UDIINSPECT_BIN, "disk.udi", false},
+  };
   const std::string out = dir.path("out.img");
   const std::string err = dir.path("err.txt");
-  const CutRun run = runCuttingCapture({FLUX2IMG_BIN, "-o", out, capture}, capture, err);
-  if (!run.traced) GTEST_SKIP() << "the system does not let the tests trace a program";
-  ASSERT_TRUE(run.cut) << "the capture was never loaded and closed";
-  EXPECT_EQ(run.signal, 0) << "ended by " << strsignal(run.signal);
-  EXPECT_EQ(run.exitStatus, 2);
-  EXPECT_EQ(contents(err), "flux2img: cannot read " + capture + ": it was cut short while read\n");
-  EXPECT_FALSE(std::filesystem::exists(out));
-  for (const auto& entry : std::filesystem::directory_iterator(dir.TempDir::path()))
-    EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos)
-        << entry.path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    const std::string input = dir.path("cut-" + c.input);
+    std::filesystem::copy_file(dir.path(c.input), input,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::string> words = {c.program};
+    if (c.writes) words.insert(words.end(), {"-o", out});
+    words.push_back(input);
+    const CutRun run = runCuttingCapture(words, input, err);
+    if (!run.traced) GTEST_SKIP() << "the system does not let the tests trace a program";
+    ASSERT_TRUE(run.cut) << "the file was never mapped and closed";
+    EXPECT_EQ(run.signal, 0) << "ended by " << strsignal(run.signal);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(contents(err), std::string(c.tool) + ": cannot read " + input +
+                                 ": it was cut short while read\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.TempDir::path()))
+      EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos)
+          << entry.path();
+  }
 }
 
 }  // namespace
