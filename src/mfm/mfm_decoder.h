@@ -47,6 +47,15 @@ enum ParserState : uint32_t {
   SeekDataSync = 3,  // after a good ID: a sync A1
   SeekDataMark = 4,  // after sync A1s following a good ID: FB, F8 or FE
   ReadData = 5,      // data bytes, two CRC bytes
+  // Amiga sectors (amiga_sector.h):
+  SeekAmigaSector = 6,  // after a sync A1: the first byte that is not one
+  ReadAmigaSector = 7,  // the sector's bytes after its syncs
+};
+
+// Which records the parser looks for after a sync.
+enum class RecordFormat : uint8_t {
+  kIbm,    // ID and data records, each after its marks
+  kAmiga,  // whole sectors right after their syncs (amiga_sector.h)
 };
 
 class MfmDecoder {
@@ -140,6 +149,7 @@ class MfmDecoder {
   // vector instructions where the processor has them (interval_steps.h).
   // The result is the same either way; off, the tests reach the other way.
   bool workStepsAhead = true;
+  RecordFormat recordFormat = RecordFormat::kIbm;
   uint32_t parserState = SeekSync;
   uint32_t bytesLeft = 0;
   uint16_t crc = 0;
@@ -241,6 +251,12 @@ class MfmDecoder {
   // Takes `n` such bytes at once, as readDataByte would one by one.
   void readDataBytes(const uint8_t* bytes, uint32_t n);
   void finishRecord(uint8_t lowCrcByte);
+
+  // Amiga sectors (amiga_record_parser.cc).
+  const SectorRecord* parseAmigaByte(uint8_t byte, bool atSync, int32_t& recordBytesLeft,
+                                     int32_t cellIndex, uint32_t byteOffset);
+  uint32_t amigaBytesAhead(uint32_t limit) const;
+  void readAmigaBytes(const uint8_t* bytes, uint32_t n);
 };
 
 #endif  // MFM_MFM_DECODER_H_

@@ -27,6 +27,8 @@ bool isSyncA1(uint8_t byte, bool atSync) { return atSync && byte == kSyncByte; }
 
 const SectorRecord* MfmDecoder::parseByte(uint8_t byte, bool atSync, int32_t& recordBytesLeft,
                                           int32_t cellIndex, uint32_t byteOffset) {
+  if (recordFormat == RecordFormat::kAmiga)
+    return parseAmigaByte(byte, atSync, recordBytesLeft, cellIndex, byteOffset);
   switch (parserState) {
     case SeekSync:
       if (isSyncA1(byte, atSync)) parserState = SeekIdMark;
@@ -130,11 +132,13 @@ bool MfmDecoder::waitingForSync() const {
 }
 
 uint32_t MfmDecoder::recordDataAhead(uint32_t limit) const {
+  if (parserState == ReadAmigaSector) return amigaBytesAhead(limit);
   if (parserState != ReadData || bytesLeft <= kCrcBytes) return 0;
   return std::min(bytesLeft - kCrcBytes, limit);
 }
 
 void MfmDecoder::readDataBytes(const uint8_t* bytes, uint32_t n) {
+  if (parserState == ReadAmigaSector) return readAmigaBytes(bytes, n);
   if (keepRecordData) current.data.insert(current.data.end(), bytes, bytes + n);
   crc = crcUpdate(crc, bytes, n);
   bytesLeft -= n;
