@@ -4,6 +4,7 @@
 #include <iostream>
 #include <numbers>
 
+#include "synth/amiga_track.h"
 #include "synth/capture_start.h"
 #include "base/file_io.h"
 #include "synth/mfm_cells.h"
@@ -22,6 +23,7 @@ bool buildSide(const SynthOptions& options, const std::vector<uint8_t>& sectors,
   }
   const auto plan = planTrackSide(formats, sectors, options.faults, options.dataSeed, track,
                                   side, revolution);
+  if (options.amiga) return buildAmigaTrack(options.layout, plan, bytes);
   Layout layout = options.layout;
   layout.gap3 = formats.formatOf(track, side).gap3;
   return buildTrack(layout, plan, bytes);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "synth/amiga_track.h"
 
 namespace brantor_tools {
 namespace {
@@ -129,11 +130,27 @@ std::vector<OptionSpec> diskSpecs(SynthOptions& o, Pending& p) {
   };
 }
 
+// An Amiga disk has one format throughout: sectors 0 to 10 (or 21), each
+// track written whole, with nothing of an IBM track's to choose.
+bool applyAmigaLayout(const Pending& p, SynthOptions& o) {
+  o.amiga = true;
+  o.layout = amigaLayout(p.layout == "amiga-hd");
+  FormatRange all;
+  all.lastTrack = o.layout.tracks - 1;
+  all.format.runs = {SectorRun{o.layout.sectors, o.layout.sectorSize, 0}};
+  o.trackFormats = {all};
+  o.flux.cellSeconds = cellSeconds(o.layout);
+  if (!p.interleave && !p.gap3 && o.faults.deleted.empty() && o.faults.extra.empty()) return true;
+  std::cerr << "vrxsynth: an Amiga layout takes no --interleave, --gap3, --deleted or --extra\n";
+  return false;
+}
+
 bool applyLayout(const Pending& p, SynthOptions& o) {
   if (p.layout.empty()) {
     std::cerr << "vrxsynth: --layout is required (try --help)\n";
     return false;
   }
+  if (p.layout == "amiga" || p.layout == "amiga-hd") return applyAmigaLayout(p, o);
   if (!parseLayout(p.layout, o.layout)) return false;
   if (p.interleave) {
     const uint64_t most = o.layout.sectors > 1 ? o.layout.sectors - 1 : 1;
@@ -195,6 +212,10 @@ std::vector<OptionSpec> shapeSpecs(SynthOptions& o, PendingShape& p) {
 // After the layout, which the track formats are checked against; an
 // --interleave or --gap3 given holds for them too.
 bool applyShape(const PendingShape& shape, const Pending& p, SynthOptions& o) {
+  if (o.amiga && (!shape.trackFormats.empty() || o.side1Head)) {
+    std::cerr << "vrxsynth: an Amiga layout takes no --track-format or --side1-head\n";
+    return false;
+  }
   for (const std::string& text : shape.trackFormats) {
     FormatRange range;
     if (!parseFormatRange(text, o.layout, range)) return false;
@@ -256,6 +277,9 @@ void printSynthUsage() {
       "Disk:\n"
       "  --layout TxSxNxSIZE[hd]  e.g. 80x2x16x256, 40x1x9x512, 80x2x9x512, 80x2x18x512hd\n"
       "                           (hd: 1 us cells, 500 kbit/s; otherwise 2 us cells)\n"
+      "  --layout amiga|amiga-hd  an AmigaDOS disk: 80 x 2 tracks of 11 (hd: 22) sectors\n"
+      "                           numbered from 0, each track written whole; --image is\n"
+      "                           then an ADF, and the faults name sectors from 0\n"
       "  --interleave K           sector interleave (default 2 for 16x256, else 1)\n"
       "  --gap3 N                 gap 3 in bytes (default 54 for 256-byte sectors, 84 for 512)\n"
       "  --image FILE             sector data from a raw image (track, side, sector order)\n"
@@ -300,6 +324,8 @@ void printSynthUsage() {
       "  --weak-data T:S:R        16 bytes halfway into the data read otherwise on\n"
       "                           every revolution, and the data CRC fails in all\n"
       "  --wrong-track T:S:R:C    the ID of sector R says track C\n"
+      "  On an Amiga disk the ID CRC is the header checksum, the data CRC the data\n"
+      "  checksum, and --wrong-track's C the cylinder its info names.\n"
       "  A CRC fault shows in every revolution, or with T:S:R@N,M... only in\n"
       "  revolutions N, M, ... (counted from 1, as brantor -r counts them): a weak\n"
       "  sector, e.g. --bad-data-crc 3:0:5@1 reads badly in revolution 1 only.\n"

@@ -30,6 +30,7 @@ struct SynthOptions {
   std::vector<FormatRange> trackFormats;
   std::optional<uint8_t> side1Head;
   bool doubleStep = false;  // flux files: track T at cylinder 2T
+  bool amiga = false;       // AmigaDOS tracks (synth/amiga_track.h), sectors from 0
 };
 
 // The layout with the track formats and head numbers.
