@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/each_index.h"
+#include "decode/amiga_attempt.h"
 #include "sectors/sector_tally.h"
 
 namespace brantor_tools {
@@ -57,7 +58,8 @@ class SideReader {
   void tryAttempt(const Attempt& attempt) {
     const FluxTrack& read = *flux_.reads[attempt.read];
     if (attempt.revolution > read.revolutionLengths.size()) return;
-    AttemptResult result = decodeAttempt(read, attempt, options_.keepBytes);
+    AttemptResult result = options_.amiga ? decodeAmigaAttempt(read, attempt)
+                                          : decodeAttempt(read, attempt, options_.keepBytes);
     ++decodes_;
     if (!result.decoded) return;
     const bool first = outcome_.attempts.empty();

@@ -49,6 +49,7 @@ struct RecoveryOptions {
   uint32_t revolutions = 255;  // the most revolutions of a capture tried
   bool keepBytes = false;      // keep track bytes for a UDI image
   bool pll = true;             // try the phase-locked clock last
+  bool amiga = false;          // read AmigaDOS sectors, not IBM records
 };
 
 struct DiskOutcome {

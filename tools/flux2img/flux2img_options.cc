@@ -19,6 +19,7 @@ std::optional<OutputFormat> formatOfName(const std::string& path) {
   if (extension == ".trd") return OutputFormat::kTrd;
   if (extension == ".img") return OutputFormat::kImg;
   if (extension == ".dsk") return OutputFormat::kDsk;
+  if (extension == ".adf") return OutputFormat::kAdf;
   return std::nullopt;
 }
 
@@ -63,7 +64,7 @@ Flux2ImgParse parseFlux2ImgOptions(int argc, char** argv, Flux2ImgOptions& out) 
   const std::optional<OutputFormat> format = formatOfName(o.outputPath);
   if (!format) {
     std::cerr << "flux2img: cannot tell the format from the name " << o.outputPath
-              << "; end it in .udi, .trd, .img or .dsk\n";
+              << "; end it in .udi, .trd, .img, .dsk or .adf\n";
     return Flux2ImgParse::kError;
   }
   o.format = *format;
@@ -81,6 +82,7 @@ const char* formatName(OutputFormat format) {
     case OutputFormat::kTrd: return "TRD";
     case OutputFormat::kImg: return "IMG";
     case OutputFormat::kDsk: return "EDSK";
+    case OutputFormat::kAdf: return "ADF";
   }
   return "";
 }
@@ -98,6 +100,8 @@ void printFlux2ImgUsage() {
       "                       .trd  TR-DOS: 16 x 256-byte sectors 1-16 on each track side\n"
       "                       .img  raw sectors in track, side, sector order\n"
       "                       .dsk  Extended DSK: every track side as read\n"
+      "                       .adf  an Amiga disk: 80 x 2 x 11 x 512 (HD: x 22)\n"
+      "                             sectors from 0, those not read well as 00\n"
       "      --map OUT.svg    also draw the image's sectors as a map: each in the state\n"
       "                       it ended in, recovered ones marked, with the report's\n"
       "                       counts\n"
@@ -107,6 +111,10 @@ void printFlux2ImgUsage() {
       "                       0, 2, 4 ... are tracks 0, 1, 2 ...\n"
       "      --revs N         try at most the first N revolutions of each track side\n"
       "                       of each capture\n"
+      "\n"
+      "The capture's first track sides tell the disk's family: IBM (the first four\n"
+      "outputs) or AmigaDOS (.adf); an output of the other family is refused. An\n"
+      "Amiga revolution is read on past its index to finish the sector it cuts.\n"
       "\n"
       "Each track side is first decoded from revolution 1 at the window the capture's\n"
       "intervals recommend. A side that then lacks a sector (a data CRC error, an\n"

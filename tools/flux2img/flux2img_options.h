@@ -10,7 +10,7 @@
 
 namespace brantor_tools {
 
-enum class OutputFormat { kUdi, kTrd, kImg, kDsk };
+enum class OutputFormat { kUdi, kTrd, kImg, kDsk, kAdf };
 
 struct Flux2ImgOptions {
   std::string outputPath;

@@ -9,12 +9,14 @@
 #include "base/heap_tuning.h"
 #include "base/path_checks.h"
 #include "base/tool_messages.h"
+#include "decode/disk_family.h"
 #include "decode/window_advice.h"
 #include "flux/kryoflux_set.h"
 #include "flux2img/capture_set.h"
 #include "flux2img/disk_recovery.h"
 #include "flux2img/merge_map.h"
 #include "flux2img/recovered_disk.h"
+#include "sectors/adf_image.h"
 #include "sectors/disk_merge.h"
 #include "sectors/disk_tally.h"
 #include "sectors/sector_image.h"
@@ -127,12 +129,57 @@ int summarize(const Flux2ImgOptions& options, const Written& image) {
 bool writeMap(const Flux2ImgOptions& options, const DiskMerge& merged, const Written& image) {
   const std::string name = std::filesystem::path(options.outputPath).filename().string();
   // A TRD expects every place of its geometry, whatever the disk shows.
-  const bool everyPlace = options.format == OutputFormat::kTrd;
+  const bool everyPlace =
+      options.format == OutputFormat::kTrd || options.format == OutputFormat::kAdf;
   const std::string svg =
       mapSvg(name, mapOfMerge(merged, image.tally, everyPlace ? image.geometry : std::nullopt));
   if (replaceFile(options.mapPath, std::vector<uint8_t>(svg.begin(), svg.end()))) return true;
   return toolFailure("cannot write the map " + options.mapPath + "; the image " + options.outputPath +
               " is written");
+}
+
+// An ADF holds an Amiga disk and nothing else; the other images, IBM ones.
+bool familyFits(OutputFormat format, DiskFamily found) {
+  const DiskFamily wanted = format == OutputFormat::kAdf ? DiskFamily::kAmiga : DiskFamily::kIbm;
+  if (found == DiskFamily::kNone || found == wanted) return true;
+  const char* fits = found == DiskFamily::kAmiga ? ".adf" : ".udi, .trd, .img or .dsk";
+  return fail(std::string("the capture holds an ") + familyName(found) + " disk, not an " +
+              familyName(wanted) + " one as " + formatName(format) + " needs; write it as " + fits);
+}
+
+void firstLine(const Flux2ImgOptions& options, const WindowAdvice& advice,
+               const DiskOutcome& outcome) {
+  const DiskFamily family =
+      options.format == OutputFormat::kAdf ? DiskFamily::kAmiga : DiskFamily::kIbm;
+  std::cout << "flux2img: " << familyName(family) << " disk; " << advice.reason << "; "
+            << outcome.sides.size() << " track side(s), " << outcome.decodes
+            << " revolution(s) decoded\n";
+}
+
+int writeAdf(const Flux2ImgOptions& options, const WindowAdvice& advice, DiskOutcome& outcome) {
+  std::vector<AdfSide> sides;
+  bool anything = false;
+  for (const SideOutcome& s : outcome.sides) {
+    sides.push_back(AdfSide{s.track, s.side, &s.merge});
+    anything |= !s.merge.side.sectors.empty();
+  }
+  if (!anything) {
+    fail("no Amiga sector found in any read at any window (" + advice.reason +
+         "); nothing written");
+    return kNothingWritten;
+  }
+  std::ostringstream report;
+  AdfImage adf = buildAdfImage(sides, report);
+  if (!replaceFile(options.outputPath, adf.bytes)) return kNothingWritten;
+  firstLine(options, advice, outcome);
+  std::cout << report.str();
+  Written image;
+  image.geometry = adf.geometry;
+  image.tally = adf.tally;
+  const int status = summarize(options, image);
+  if (!options.mapPath.empty() && !writeMap(options, diskMergeOf(outcome), image))
+    return kMapNotWritten;
+  return status;
 }
 
 }  // namespace
@@ -143,10 +190,13 @@ int runFlux2Img(const Flux2ImgOptions& options) {
   CaptureSet captures;
   if (!captures.load(options)) return kNothingWritten;
   const WindowAdvice advice = adviseWindow(captures.sides());
+  if (!familyFits(options.format, findFamily(captures.sides(), advice))) return kNothingWritten;
   RecoveryOptions recovery;
   recovery.revolutions = options.revolutions;
   recovery.keepBytes = options.format == OutputFormat::kUdi;
+  recovery.amiga = options.format == OutputFormat::kAdf;
   DiskOutcome outcome = recoverDisk(captures.sides(), advice, recovery);
+  if (recovery.amiga) return writeAdf(options, advice, outcome);
   std::ostringstream unread;
   const size_t unreadIds =
       reportUnreadIds(outcome, unread) + reportIndexCrossings(outcome, unread);
@@ -161,8 +211,7 @@ int runFlux2Img(const Flux2ImgOptions& options) {
   image.tally.missing += unreadIds;
   report << unread.str();
   if (!replaceFile(options.outputPath, image.bytes)) return kNothingWritten;
-  std::cout << "flux2img: " << advice.reason << "; " << outcome.sides.size() << " track side(s), "
-            << outcome.decodes << " revolution(s) decoded\n";
+  firstLine(options, advice, outcome);
   std::cout << report.str();
   const int status = summarize(options, image);
   if (!options.mapPath.empty() && !writeMap(options, merged, image)) return kMapNotWritten;

@@ -1,0 +1,106 @@
+#include "decode/amiga_attempt.h"
+
+#include <memory>
+#include <numeric>
+
+#include "mfm/amiga_sector.h"
+#include "mfm/flux_pll.h"
+#include "mfm/mfm_decoder.h"
+
+namespace brantor_tools {
+namespace {
+
+// Framing goes on past the index for one sector's cells (544 bytes of 16
+// cells) and a little more: enough for any sector whose sync came first.
+constexpr double kCellsPastIndex = 544 * 16 + 256;
+
+// The intervals after revolution r's last that hold kCellsPastIndex cells
+// at `window`, or as many as the capture has.
+size_t intervalsPastIndex(const FluxTrack& flux, size_t end, float window) {
+  const double ticks = kCellsPastIndex * window * flux.sampleRate;
+  double sum = 0;
+  size_t n = end;
+  while (n < flux.intervals.size() && sum < ticks) sum += flux.intervals.data()[n++];
+  return n - end;
+}
+
+// Revolution r and what follows it, as a capture of its own that borrows
+// the intervals: `lengths` says how they fall into revolutions.
+FluxTrack stretchOf(const FluxTrack& flux, size_t begin, std::vector<uint32_t> lengths) {
+  FluxTrack out;
+  out.sampleRate = flux.sampleRate;
+  const size_t n = std::accumulate(lengths.begin(), lengths.end(), size_t{0});
+  out.intervals = FluxIntervals(nullptr, flux.intervals.data() + begin, n);
+  out.revolutionLengths = std::move(lengths);
+  return out;
+}
+
+// The cells of `n` intervals at a fixed window, as the decoder counts them.
+uint64_t cellsOf(const uint8_t* intervals, size_t n, float window, uint32_t rate) {
+  const float scale = MfmDecoder::cellsPerTick(rate, window);
+  uint64_t table[256];
+  for (unsigned t = 0; t < 256; ++t) table[t] = MfmDecoder::cellCount(scale, static_cast<uint8_t>(t));
+  uint64_t cells = 0;
+  for (size_t i = 0; i < n; ++i) cells += table[intervals[i]];
+  return cells;
+}
+
+SectorRead sectorOf(AmigaSector&& s) {
+  SectorRead read;
+  read.track = static_cast<uint8_t>(s.track / 2);
+  read.side = static_cast<uint8_t>(s.track % 2);
+  read.sector = s.sector;
+  read.sizeCode = 2;
+  read.state = s.dataOk() ? SectorState::kGood : SectorState::kDataCrcError;
+  read.data = std::move(s.data);
+  return read;
+}
+
+}  // namespace
+
+AttemptResult decodeAmigaAttempt(const FluxTrack& flux, const Attempt& attempt) {
+  AttemptResult result;
+  const uint32_t r = attempt.revolution;
+  if (r < 1 || r > flux.revolutionLengths.size()) return result;
+  size_t begin = 0;
+  for (uint32_t i = 0; i + 1 < r; ++i) begin += flux.revolutionLengths[i];
+  const uint32_t length = flux.revolutionLengths[r - 1];
+  if (begin + length > flux.intervals.size()) return result;
+  const uint32_t past =
+      static_cast<uint32_t>(intervalsPastIndex(flux, begin + length, attempt.window));
+  MfmDecoder decoder;
+  decoder.recordFormat = RecordFormat::kAmiga;
+  std::unique_ptr<DecodedTrack> decoded;
+  uint64_t indexCell = 0;
+  thread_local std::vector<uint8_t> scratch;
+  scratch.clear();
+  if (attempt.pll) {
+    // The clock's cells are counted as it runs: the index falls where the
+    // first revolution's cells end.
+    const FluxTrack stretch = stretchOf(flux, begin, {length, past});
+    decoder.convertFluxWithPll(&stretch, attempt.window, 0, PllSettings{});
+    decoded = decoder.decodeInto(0, scratch);
+    if (!decoder.revolutionCells.empty()) indexCell = decoder.revolutionCells[0];
+  } else {
+    const FluxTrack stretch = stretchOf(flux, begin, {length + past});
+    decoder.convertFlux(&stretch, attempt.window, 1, MfmDecoder::Keeping::kIntervals);
+    decoded = decoder.decodeInto(1, scratch);
+    indexCell = cellsOf(flux.intervals.data() + begin, length, attempt.window, flux.sampleRate);
+  }
+  if (!decoded) return result;
+  result.decoded = true;
+  for (const SectorRecord& record : decoded->records) {
+    if (record.mark != kAmigaSectorMark || record.cellIndex < 0 ||
+        static_cast<uint64_t>(record.cellIndex) >= indexCell)
+      continue;
+    ++result.idRecords;
+    AmigaSector s = decodeAmigaSector(record);
+    if (!s.headerOk() || s.format != kAmigaFormat) continue;
+    result.read.sectors.push_back(sectorOf(std::move(s)));
+  }
+  for (const SectorRead& s : result.read.sectors) result.good += s.good() ? 1 : 0;
+  result.read.trackBytes = scratch.size();
+  return result;
+}
+
+}  // namespace brantor_tools
