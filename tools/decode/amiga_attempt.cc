@@ -78,7 +78,7 @@ AttemptResult decodeAmigaAttempt(const FluxTrack& flux, const Attempt& attempt) 
     // The clock's cells are counted as it runs: the index falls where the
     // first revolution's cells end.
     const FluxTrack stretch = stretchOf(flux, begin, {length, past});
-    decoder.convertFluxWithPll(&stretch, attempt.window, 0, PllSettings{});
+    decoder.convertFluxWithPll(&stretch, attempt.window, 0, pllSettingsOf(attempt));
     decoded = decoder.decodeInto(0, scratch);
     if (!decoder.revolutionCells.empty()) indexCell = decoder.revolutionCells[0];
   } else {

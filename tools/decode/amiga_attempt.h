@@ -12,6 +12,14 @@
 
 namespace brantor_tools {
 
+// The phase adjust of a slower clock, tried after the usual one. An Amiga
+// sector is framed whole (1088 bytes of cells, more than twice an IBM data
+// record's) and a single slip spoils it: on jittery flux, a clock that
+// judges each flux against a phase averaged over more of them reads more
+// of them (a synthesized disk 2 % fast, warped 4 % three times a turn and
+// jittered by 260 ns read 805 sectors at 0.15, 22 at the usual 0.6).
+inline constexpr float kAmigaSlowPllPhase = 0.15f;
+
 // Decodes `attempt` of `flux` as Amiga sectors. Each sector read is
 // a SectorRead of size code 2, its track and side those its info names
 // (track / 2, track % 2): good with both checksums good, a data CRC error

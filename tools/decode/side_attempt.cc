@@ -116,11 +116,17 @@ bool anyMark(const DecodedTrack& decoded, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
+PllSettings pllSettingsOf(const Attempt& attempt) {
+  PllSettings settings;
+  if (attempt.pllPhase > 0.0f) settings.phaseAdjust = attempt.pllPhase;
+  return settings;
+}
+
 AttemptResult decodeAttempt(const FluxTrack& flux, const Attempt& attempt, bool keepBytes) {
   AttemptResult result;
   MfmDecoder decoder;
   if (attempt.pll)
-    decoder.convertFluxWithPll(&flux, attempt.window, attempt.revolution, PllSettings{});
+    decoder.convertFluxWithPll(&flux, attempt.window, attempt.revolution, pllSettingsOf(attempt));
   else
     decoder.convertFlux(&flux, attempt.window, attempt.revolution,
                         MfmDecoder::Keeping::kIntervals);
@@ -168,7 +174,7 @@ std::string describeAttempt(const Attempt& attempt, bool severalCaptures) {
   if (severalCaptures) text = "capture " + std::to_string(attempt.capture + 1) + " ";
   text += "revolution " + std::to_string(unsigned{attempt.revolution});
   if (attempt.otherWindow) text += " at window " + windowText(attempt.window * 1e6) + " us";
-  if (attempt.pll) text += " with the PLL";
+  if (attempt.pll) text += attempt.pllPhase > 0.0f ? " with the slow PLL" : " with the PLL";
   return text;
 }
 

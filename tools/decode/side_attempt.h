@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "input/flux_track.h"
+#include "mfm/flux_pll.h"
 #include "sectors/disk_reads.h"
 
 namespace brantor_tools {
@@ -20,6 +21,7 @@ struct Attempt {
   float window = 0.0f;      // the bit window, seconds
   bool otherWindow = false;  // not the disk's recommended window
   bool pll = false;         // cells counted by the phase-locked clock, from `window`
+  float pllPhase = 0.0f;    // that clock's phase adjust (flux_pll.h); 0: its default
 };
 
 struct AttemptResult {
@@ -39,6 +41,9 @@ struct AttemptResult {
   std::vector<uint8_t> bytes;
   std::vector<uint16_t> marks;
 };
+
+// The settings of `attempt`'s phase-locked clock.
+PllSettings pllSettingsOf(const Attempt& attempt);
 
 // Decodes `attempt` of `flux`, on past the revolution's closing index where
 // a record is open there, so that a record counts for the revolution its

@@ -112,7 +112,8 @@ class SideReader {
 
   // The other revolutions at `window`, then the first one too when the
   // window is not the recommended one. Stops when nothing is lacking.
-  bool tryRevolutions(float window, bool otherWindow, bool pll, const KeySet& sought) {
+  bool tryRevolutions(float window, bool otherWindow, bool pll, const KeySet& sought,
+                      float pllPhase = 0.0f) {
     for (uint32_t r = 0; r < flux_.reads.size(); ++r) {
       const size_t revolutions =
           std::min<size_t>(flux_.reads[r]->revolutionLengths.size(), options_.revolutions);
@@ -120,7 +121,8 @@ class SideReader {
         if (!otherWindow && !pll && r == 0 && rev == 1) continue;  // the first read
         if (!lacksSome(sought)) return true;
         tryAttempt(
-            Attempt{r, flux_.captures[r], static_cast<uint8_t>(rev), window, otherWindow, pll});
+            Attempt{r, flux_.captures[r], static_cast<uint8_t>(rev), window, otherWindow, pll,
+                    pllPhase});
       }
     }
     return !lacksSome(sought);
@@ -227,7 +229,9 @@ DiskOutcome recoverDisk(const std::vector<SideFlux>& sides, const WindowAdvice& 
       if ((whole = reader.tryRevolutions(w, true, false, sought))) break;
     // The clock starts from the side's own cell where its peaks show one.
     const float start = cell > 0.0 ? static_cast<float>(cell) : advice.window;
-    if (!whole && options.pll) reader.tryRevolutions(start, false, true, sought);
+    if (!whole && options.pll) whole = reader.tryRevolutions(start, false, true, sought);
+    if (!whole && options.pll && options.amiga)
+      reader.tryRevolutions(start, false, true, sought, kAmigaSlowPllPhase);
   });
   for (size_t n : decodes) disk.decodes += n;
   return disk;
