@@ -10,9 +10,17 @@
 namespace brantor_tools {
 namespace {
 
-// Framing goes on past the index for one sector's cells (544 bytes of 16
-// cells) and a little more: enough for any sector whose sync came first.
-constexpr double kCellsPastIndex = 544 * 16 + 256;
+// A sector counts for a revolution when the sync A1 it follows (the second
+// 4489) begins from this many cells after the revolution's index to as
+// many after its closing one. A revolution framed from its index frames its
+// first sync pattern out of phase, as some other byte: an A1 is framed only
+// once a pattern before it, wholly after the index, has put framing in
+// phase. 16 cells would do; the rest is room for the odd cell of drift.
+constexpr int64_t kSyncPastIndex = 32;
+
+// Framing goes on past the index for that, one sector's cells (544 bytes of
+// 16 cells) and a little more: enough for any sector that counts.
+constexpr double kCellsPastIndex = kSyncPastIndex + 544 * 16 + 256;
 
 // The intervals after revolution r's last that hold kCellsPastIndex cells
 // at `window`, or as many as the capture has.
@@ -90,8 +98,9 @@ AttemptResult decodeAmigaAttempt(const FluxTrack& flux, const Attempt& attempt) 
   if (!decoded) return result;
   result.decoded = true;
   for (const SectorRecord& record : decoded->records) {
-    if (record.mark != kAmigaSectorMark || record.cellIndex < 0 ||
-        static_cast<uint64_t>(record.cellIndex) >= indexCell)
+    const int64_t at = record.cellIndex;
+    if (record.mark != kAmigaSectorMark || at < kSyncPastIndex ||
+        at >= static_cast<int64_t>(indexCell) + kSyncPastIndex)
       continue;
     ++result.idRecords;
     AmigaSector s = decodeAmigaSector(record);
