@@ -3,6 +3,7 @@
 #include <memory>
 #include <numeric>
 
+#include "decode/across_index.h"
 #include "mfm/amiga_sector.h"
 #include "mfm/flux_pll.h"
 #include "mfm/mfm_decoder.h"
@@ -20,17 +21,7 @@ constexpr int64_t kSyncPastIndex = 32;
 
 // Framing goes on past the index for that, one sector's cells (544 bytes of
 // 16 cells) and a little more: enough for any sector that counts.
-constexpr double kCellsPastIndex = kSyncPastIndex + 544 * 16 + 256;
-
-// The intervals after revolution r's last that hold kCellsPastIndex cells
-// at `window`, or as many as the capture has.
-size_t intervalsPastIndex(const FluxTrack& flux, size_t end, float window) {
-  const double ticks = kCellsPastIndex * window * flux.sampleRate;
-  double sum = 0;
-  size_t n = end;
-  while (n < flux.intervals.size() && sum < ticks) sum += flux.intervals.data()[n++];
-  return n - end;
-}
+constexpr uint64_t kCellsPastIndex = kSyncPastIndex + 544 * 16 + 256;
 
 // Revolution r and what follows it, as a capture of its own that borrows
 // the intervals: `lengths` says how they fall into revolutions.
@@ -74,8 +65,10 @@ AttemptResult decodeAmigaAttempt(const FluxTrack& flux, const Attempt& attempt) 
   for (uint32_t i = 0; i + 1 < r; ++i) begin += flux.revolutionLengths[i];
   const uint32_t length = flux.revolutionLengths[r - 1];
   if (begin + length > flux.intervals.size()) return result;
-  const uint32_t past =
-      static_cast<uint32_t>(intervalsPastIndex(flux, begin + length, attempt.window));
+  uint64_t made = 0;
+  const uint32_t past = intervalsFor(flux, static_cast<uint8_t>(r), kCellsPastIndex,
+                                     MfmDecoder::cellsPerTick(flux.sampleRate, attempt.window),
+                                     made);
   MfmDecoder decoder;
   decoder.recordFormat = RecordFormat::kAmiga;
   std::unique_ptr<DecodedTrack> decoded;
