@@ -185,5 +185,26 @@ const Refusal kRefusals[] = {
 INSTANTIATE_TEST_SUITE_P(Families, AmigaRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// vrxinspect names the family, judging it by the window it advises, and
+// sends an Amiga disk to flux2img.
+TEST(AmigaInspection, NamesTheFamily) {
+  struct Case {
+    const char* synth;
+    const char* line;
+  };
+  for (const Case c : {Case{"--layout amiga --revs 1 --jitter 120 --rate 20M",
+                            "family: Amiga (AmigaDOS tracks), 22 sector(s) on the first sides "
+                            "read; brantor writes no ADF:\n  convert with: flux2img -o disk.adf "},
+                       Case{"--layout amiga-hd --revs 1", "family: Amiga (AmigaDOS tracks), 44 "},
+                       Case{"--layout 80x2x9x512 --revs 1", "family: IBM (ID and data records), 18 "}}) {
+    SCOPED_TRACE(c.synth);
+    ScratchDir dir;
+    synthesizeAmiga(dir, c.synth, "disk.scp");
+    const RunResult r = Command(VRXINSPECT_BIN).arg("--summary").arg(dir.path("disk.scp")).run();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+  }
+}
+
 }  // namespace
 }  // namespace brantor_tools

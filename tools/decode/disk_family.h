@@ -17,6 +17,22 @@ enum class DiskFamily { kNone, kIbm, kAmiga };
 // "IBM", "Amiga", or "unknown" for kNone.
 const char* familyName(DiskFamily family);
 
+// The sectors of either family that revolution 1 of a side's first read
+// shows at `window`, and the disk's sum of them.
+struct FamilyTally {
+  size_t ibm = 0;
+  size_t amiga = 0;
+  size_t sidesWithSectors = 0;
+  void add(const SideFlux& side, float window);
+  // The family with more, kNone with none.
+  DiskFamily family() const;
+};
+
+// Sides that show sectors judged, and sides tried in all: a disk whose
+// first tracks are blank or copy-protected is judged further in.
+inline constexpr size_t kFamilySidesJudged = 2;
+inline constexpr size_t kFamilyMostSidesTried = 24;
+
 // The family whose sectors the sides show more of, from revolution 1 of
 // their first read at the advised window: the first few sides that show
 // any sector are judged, so that a disk costs a few decodes more at most.

@@ -7,6 +7,7 @@
 
 #include "capture/capture_survey.h"
 #include "capture/window_choice.h"
+#include "decode/amiga_attempt.h"
 #include "decode/side_attempt.h"
 
 namespace brantor_tools {
@@ -34,12 +35,14 @@ SideSurvey surveyFirstRevolution(const SideFlux& side) {
   return survey;
 }
 
+// An Amiga disk reads no IBM sector: its own are counted then.
 size_t goodAt(const SideFlux& side, float window, bool pll, uint8_t revolution = 1) {
   Attempt a;
   a.revolution = revolution;
   a.window = window;
   a.pll = pll;
-  return decodeAttempt(*side.reads.front(), a, false).good;
+  const size_t ibm = decodeAttempt(*side.reads.front(), a, false).good;
+  return ibm != 0 ? ibm : decodeAmigaAttempt(*side.reads.front(), a).good;
 }
 
 size_t goodOnSample(const std::vector<SideFlux>& sides, const std::vector<size_t>& judged,

@@ -17,6 +17,7 @@
 #include "vrxinspect/capture_options.h"
 #include "vrxinspect/histogram_svg.h"
 #include "vrxinspect/survey_report.h"
+#include "vrxinspect/family_report.h"
 #include "vrxinspect/window_judgement.h"
 
 using namespace brantor_tools;
@@ -179,6 +180,9 @@ int inspect(const CaptureOptions& options) {
     for (const SideSurvey& side : sides) reportSide(side, std::cout);
   reportSummary(options.capturePath, sides, choice, advised, std::cout,
                 flux ? options.inputs : std::vector<std::string>());
+  reportFamily(sides, advised.seconds,
+               [&capture](size_t i, FluxTrack& out) { return fetchFlux(capture, i, out); },
+               options.capturePath, std::cout);
   return choice.found ? 0 : 1;
 }
 
