@@ -2,7 +2,8 @@
 // convert and decode within the storage cap, and converting one revolution
 // only, packed or kept as intervals, must decode it exactly as a full
 // conversion does. The same holds of conversion by the phase-locked clock,
-// whose clock runs through the revolutions before the one kept.
+// whose clock runs through the revolutions before the one kept, and of
+// Amiga sectors framed from packed cells or from intervals.
 //
 // Input: 4 bytes bit window (float bits, little-endian), 4 bytes sample
 // rate, 1 byte revolution count (taken modulo 6), 2 bytes per revolution
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "input/flux_track.h"
+#include "mfm/amiga_sector.h"
 #include "mfm/crc16.h"
 #include "mfm/flux_pll.h"
 #include "mfm/mfm_decoder.h"
@@ -124,6 +126,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check((pllExpected == nullptr) == (pllActual == nullptr));
   check((pllActual == nullptr) == (actual == nullptr));
   if (pllExpected != nullptr && revolution != 0) check(sameTrack(*pllExpected, *pllActual));
+
+  // Amiga sectors: the same whether framed from packed cells or from the
+  // intervals, each record whole and of the sector's length.
+  MfmDecoder amigaPacked;
+  amigaPacked.recordFormat = RecordFormat::kAmiga;
+  amigaPacked.convertFlux(&track, window, revolution);
+  MfmDecoder amigaIntervals;
+  amigaIntervals.recordFormat = RecordFormat::kAmiga;
+  amigaIntervals.convertFlux(&track, window, revolution, MfmDecoder::Keeping::kIntervals);
+  const auto amigaA = amigaPacked.decode(revolution);
+  const auto amigaB = amigaIntervals.decode(revolution);
+  check((amigaA == nullptr) == (actual == nullptr) && (amigaB == nullptr) == (actual == nullptr));
+  if (amigaA != nullptr) {
+    check(sameTrack(*amigaA, *amigaB));
+    for (const SectorRecord& r : amigaA->records) {
+      check(r.mark == kAmigaSectorMark && r.data.size() == kAmigaSectorBytes);
+      check(decodeAmigaSector(r).whole);
+    }
+  }
 
   // The framing agrees with a plain cell-by-cell one. Only the kept
   // revolution is stored, from the first byte on.

@@ -65,6 +65,10 @@ cut dd-rev2 $((2 << 3)) "$work/dd.vrx" 900 8000 50
 cut faults $((1 << 3)) "$work/faults.vrx" 12000 3000 100
 cut hd $((1 << 3 | 1)) "$work/hd.vrx" 12000 500 0
 cut hd-wrong-window $((1 << 3 | 3)) "$work/hd.vrx" 2000 100 10
+# An Amiga track, which the decoder target frames for Amiga sectors too.
+"$synth" --layout amiga --rate 8M --revs 2 --seed 6 --start-angle any --bad-data-crc 0:0:3 \
+  -o "$work/amiga.vrx" >/dev/null
+cut amiga $((1 << 3)) "$work/amiga.vrx" 12000 3000 100
 
 # Records as the loader tests build them.
 { printf '\x08VRX0'; printf "$(le32 8000000)"; printf '\x00\x00\x00'; printf "$(le32 0)"; } \

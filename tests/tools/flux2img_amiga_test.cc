@@ -125,7 +125,8 @@ TEST(AmigaDamagedDisk, ReportsAndFillsEachSector) {
         EXPECT_EQ(sectorOf(adf, 11, t, h, s), lost ? zeros : sectorOf(expected, 11, t, h, s))
             << t << ":" << h << ":" << s;
       }
-  const std::string map(bytesOf(dir.path("map.svg")).begin(), bytesOf(dir.path("map.svg")).end());
+  const std::vector<uint8_t> svg = bytesOf(dir.path("map.svg"));
+  const std::string map(svg.begin(), svg.end());
   EXPECT_NE(map.find("1760 sector(s): 1745 good, 1 recovered, 1 bad, 13 missing"),
             std::string::npos);
 }
