@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/file_io.h"
 #include "test_support.h"
 
 namespace brantor_tools {
@@ -129,6 +130,32 @@ TEST(AmigaDamagedDisk, ReportsAndFillsEachSector) {
   const std::string map(svg.begin(), svg.end());
   EXPECT_NE(map.find("1760 sector(s): 1745 good, 1 recovered, 1 bad, 13 missing"),
             std::string::npos);
+  // The revolution that reads the weak sector well is not tried.
+  const RunResult once =
+      flux2img({"-o", dir.path("once.adf"), "--revs", "1", dir.path("disk.vrx")});
+  EXPECT_EQ(once.status, 1);
+  EXPECT_NE(once.out.find("track 11 side 0 sector 5: data checksum bad in every read"),
+            std::string::npos)
+      << once.out;
+}
+
+// The sector data of a disk can come from an ADF, and come back unchanged.
+TEST(AmigaDamagedDisk, DataFromAnAdf) {
+  ScratchDir dir;
+  std::vector<uint8_t> adf(kDdBytes);
+  uint32_t x = 12345;
+  for (uint8_t& b : adf) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 23);
+  ASSERT_TRUE(writeFile(dir.path("in.adf"), adf));
+  const RunResult made = Command(VRXSYNTH_BIN)
+                             .options("--layout amiga --revs 2 --start-angle any --image")
+                             .arg(dir.path("in.adf"))
+                             .arg("-o")
+                             .arg(dir.path("disk.scp"))
+                             .run();
+  ASSERT_EQ(made.status, 0) << made.err;
+  const RunResult r = flux2img({"-o", dir.path("out.adf"), dir.path("disk.scp")});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(bytesOf(dir.path("out.adf")) == adf);
 }
 
 // Tracks and a side left out are 00 and expected of no one; the ADF keeps
