@@ -208,6 +208,12 @@ const Refusal kRefusals[] = {
      "flux2img: the capture holds an Amiga disk, not an IBM one as IMG needs; write it as .adf\n"},
     {"UdiOfAnAmigaDisk", "--layout amiga --revs 1", "out.udi",
      "not an IBM one as UDI needs; write it as .adf\n"},
+    // The first track side shows nothing: the next ones tell.
+    {"ImgOfAnAmigaDiskBlankAtFirst",
+     "--layout amiga --revs 1 --missing 0:0:0 --missing 0:0:1 --missing 0:0:2 --missing 0:0:3 "
+     "--missing 0:0:4 --missing 0:0:5 --missing 0:0:6 --missing 0:0:7 --missing 0:0:8 "
+     "--missing 0:0:9 --missing 0:0:10",
+     "out.img", "the capture holds an Amiga disk"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, AmigaRefusal, ::testing::ValuesIn(kRefusals),
@@ -221,10 +227,11 @@ TEST(AmigaInspection, NamesTheFamily) {
     const char* line;
   };
   for (const Case c : {Case{"--layout amiga --revs 1 --jitter 120 --rate 20M",
-                            "family: Amiga (AmigaDOS tracks), 22 sector(s) on the first sides "
-                            "read; brantor writes no ADF:\n  convert with: flux2img -o disk.adf "},
-                       Case{"--layout amiga-hd --revs 1", "family: Amiga (AmigaDOS tracks), 44 "},
-                       Case{"--layout 80x2x9x512 --revs 1", "family: IBM (ID and data records), 18 "}}) {
+                            "family: Amiga (AmigaDOS tracks), judged by 11 sector(s) of the "
+                            "first side(s) read; brantor writes no ADF:\n"
+                            "  convert with: flux2img -o disk.adf "},
+                       Case{"--layout amiga-hd --revs 1", "family: Amiga (AmigaDOS tracks), judged by 22 "},
+                       Case{"--layout 80x2x9x512 --revs 1", "family: IBM (ID and data records), judged by 9 "}}) {
     SCOPED_TRACE(c.synth);
     ScratchDir dir;
     synthesizeAmiga(dir, c.synth, "disk.scp");

@@ -31,9 +31,7 @@ DiskFamily FamilyTally::family() const {
 
 DiskFamily findFamily(const std::vector<SideFlux>& sides, const WindowAdvice& advice) {
   FamilyTally tally;
-  for (size_t i = 0; i < sides.size() && i < kFamilyMostSidesTried &&
-                     tally.sidesWithSectors < kFamilySidesJudged;
-       ++i)
+  for (size_t i = 0; i < sides.size() && i < kFamilyMostSidesTried && tally.undecided(); ++i)
     tally.add(sides[i], advice.window);
   return tally.family();
 }

@@ -5,6 +5,7 @@
 #ifndef TOOLS_DECODE_DISK_FAMILY_H_
 #define TOOLS_DECODE_DISK_FAMILY_H_
 
+#include <cstddef>
 #include <vector>
 
 #include "decode/side_flux.h"
@@ -17,6 +18,12 @@ enum class DiskFamily { kNone, kIbm, kAmiga };
 // "IBM", "Amiga", or "unknown" for kNone.
 const char* familyName(DiskFamily family);
 
+// Sides that show sectors judged where one shows both families' (a false
+// header of one among the other's sectors), and sides tried in all: a disk
+// whose first tracks are blank or copy-protected is judged further in.
+inline constexpr size_t kFamilySidesJudged = 2;
+inline constexpr size_t kFamilyMostSidesTried = 24;
+
 // The sectors of either family that revolution 1 of a side's first read
 // shows at `window`, and the disk's sum of them.
 struct FamilyTally {
@@ -24,19 +31,18 @@ struct FamilyTally {
   size_t amiga = 0;
   size_t sidesWithSectors = 0;
   void add(const SideFlux& side, float window);
+  // Whether more sides could change the verdict.
+  bool undecided() const {
+    return sidesWithSectors == 0 || (sidesWithSectors < kFamilySidesJudged && ibm != 0 && amiga != 0);
+  }
   // The family with more, kNone with none.
   DiskFamily family() const;
 };
 
-// Sides that show sectors judged, and sides tried in all: a disk whose
-// first tracks are blank or copy-protected is judged further in.
-inline constexpr size_t kFamilySidesJudged = 2;
-inline constexpr size_t kFamilyMostSidesTried = 24;
-
 // The family whose sectors the sides show more of, from revolution 1 of
-// their first read at the advised window: the first few sides that show
-// any sector are judged, so that a disk costs a few decodes more at most.
-// kNone when none shows a sector of either.
+// their first read at the advised window: the first side that shows any
+// sector is judged (two where it shows both), so that a disk costs two
+// decodes more or so. kNone when none shows a sector of either.
 DiskFamily findFamily(const std::vector<SideFlux>& sides, const WindowAdvice& advice);
 
 }  // namespace brantor_tools
