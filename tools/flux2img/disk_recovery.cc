@@ -224,14 +224,19 @@ DiskOutcome recoverDisk(const std::vector<SideFlux>& sides, const WindowAdvice& 
     if (!reader.lacksSome(sought)) return;
     if (reader.tryRevolutions(advice.window, false, false, sought)) return;
     const double cell = sideCell(sides[i]);
+    // The clock starts from the side's own cell where its peaks show one.
+    const float start = cell > 0.0 ? static_cast<float>(cell) : advice.window;
+    // An Amiga sector is long and its checksum weak (two bits flipped alike
+    // pass it): the slow clock, which reads such flux best, goes before the
+    // other windows, whose many reads of a sector never whole would each be
+    // a chance for a bad copy to pass.
+    if (options.pll && options.amiga &&
+        reader.tryRevolutions(start, false, true, sought, kAmigaSlowPllPhase))
+      return;
     bool whole = false;
     for (float w : otherWindows(advice.window, cell, advice.fromPeaks ? advice.usualWindow : 0.0f))
       if ((whole = reader.tryRevolutions(w, true, false, sought))) break;
-    // The clock starts from the side's own cell where its peaks show one.
-    const float start = cell > 0.0 ? static_cast<float>(cell) : advice.window;
-    if (!whole && options.pll) whole = reader.tryRevolutions(start, false, true, sought);
-    if (!whole && options.pll && options.amiga)
-      reader.tryRevolutions(start, false, true, sought, kAmigaSlowPllPhase);
+    if (!whole && options.pll) reader.tryRevolutions(start, false, true, sought);
   });
   for (size_t n : decodes) disk.decodes += n;
   return disk;
