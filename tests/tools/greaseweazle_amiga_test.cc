@@ -82,37 +82,47 @@ TEST_F(GreaseweazleAmiga, ItsFluxOfAnAdfGivesItBack) {
 
 // Off speed, wobbling, warped and jittered, cut by the index anywhere.
 TEST_F(GreaseweazleAmiga, ReadsEverySectorItsPllReads) {
-  const std::string scp = dir_.path("rough.scp");
-  const RunResult made =
-      Command(VRXSYNTH_BIN)
-          .options("--layout amiga --revs 3 --rate 20M --start-angle any --speed -4 --wow 2 "
-                   "--warp 3 --jitter 200 --seed 9 --write-image")
-          .arg(dir_.path("disk.adf"))
-          .arg("-o")
-          .arg(scp)
-          .run();
-  ASSERT_EQ(made.status, 0) << made.err;
-  const std::vector<uint8_t> expected = bytesOf(dir_.path("disk.adf"));
-  const RunResult theirs = gw({"convert", "--format", "amiga.amigados", scp, dir_.path("gw.adf")});
-  ASSERT_EQ(theirs.status, 0) << theirs.err << theirs.out;
-  flux2img(dir_.path("ours.adf"), scp);
-  const std::vector<uint8_t> gwAdf = bytesOf(dir_.path("gw.adf"));
-  const std::vector<uint8_t> ours = bytesOf(dir_.path("ours.adf"));
-  ASSERT_EQ(gwAdf.size(), expected.size());
-  ASSERT_EQ(ours.size(), expected.size());
-  const auto right = [&expected](const std::vector<uint8_t>& adf, size_t s) {
-    return std::equal(adf.begin() + s * kSector, adf.begin() + (s + 1) * kSector,
-                      expected.begin() + s * kSector);
+  struct Rough {
+    const char* synth;
+    const char* format;
   };
-  size_t gwRight = 0, oursRight = 0;
-  for (size_t s = 0; s < expected.size() / kSector; ++s) {
-    gwRight += right(gwAdf, s);
-    oursRight += right(ours, s);
-    if (right(gwAdf, s)) {
-      EXPECT_TRUE(right(ours, s)) << "sector " << s << " of the ADF";
+  for (const Rough d :
+       {Rough{"--layout amiga --speed -4 --wow 2 --warp 3 --jitter 200 --seed 9", "amiga.amigados"},
+        Rough{"--layout amiga-hd --speed 2 --wow 1 --warp 2 --jitter 100 --seed 11",
+              "amiga.amigados_hd"}}) {
+    SCOPED_TRACE(d.synth);
+    const std::string scp = dir_.path("rough.scp");
+    const RunResult made = Command(VRXSYNTH_BIN)
+                               .options(std::string(d.synth) +
+                                        " --revs 3 --rate 20M --start-angle any --write-image")
+                               .arg(dir_.path("disk.adf"))
+                               .arg("-o")
+                               .arg(scp)
+                               .run();
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::vector<uint8_t> expected = bytesOf(dir_.path("disk.adf"));
+    const RunResult theirs = gw({"convert", "--format", d.format, scp, dir_.path("gw.adf")});
+    ASSERT_EQ(theirs.status, 0) << theirs.err << theirs.out;
+    flux2img(dir_.path("ours.adf"), scp);
+    const std::vector<uint8_t> gwAdf = bytesOf(dir_.path("gw.adf"));
+    const std::vector<uint8_t> ours = bytesOf(dir_.path("ours.adf"));
+    ASSERT_EQ(gwAdf.size(), expected.size());
+    ASSERT_EQ(ours.size(), expected.size());
+    const auto right = [&expected](const std::vector<uint8_t>& adf, size_t s) {
+      return std::equal(adf.begin() + s * kSector, adf.begin() + (s + 1) * kSector,
+                        expected.begin() + s * kSector);
+    };
+    size_t gwRight = 0, oursRight = 0;
+    for (size_t s = 0; s < expected.size() / kSector; ++s) {
+      gwRight += right(gwAdf, s);
+      oursRight += right(ours, s);
+      if (right(gwAdf, s)) {
+        EXPECT_TRUE(right(ours, s)) << "sector " << s << " of the ADF";
+      }
     }
+    std::cout << d.format << ": sectors read right by gw " << gwRight << ", by flux2img "
+              << oursRight << "\n";
   }
-  std::cout << "sectors read right: gw " << gwRight << ", flux2img " << oursRight << "\n";
 }
 
 }  // namespace
