@@ -147,13 +147,15 @@ bool familyFits(OutputFormat format, DiskFamily found) {
               familyName(wanted) + " one as " + formatName(format) + " needs; write it as " + fits);
 }
 
+// An IBM disk's line is as it was before Amiga disks were read: the one
+// the README's examples show.
 void firstLine(const Flux2ImgOptions& options, const WindowAdvice& advice,
                const DiskOutcome& outcome) {
-  const DiskFamily family =
-      options.format == OutputFormat::kAdf ? DiskFamily::kAmiga : DiskFamily::kIbm;
-  std::cout << "flux2img: " << familyName(family) << " disk; " << advice.reason << "; "
-            << outcome.sides.size() << " track side(s), " << outcome.decodes
-            << " revolution(s) decoded\n";
+  std::cout << "flux2img: ";
+  if (options.format == OutputFormat::kAdf)
+    std::cout << familyName(DiskFamily::kAmiga) << " disk; ";
+  std::cout << advice.reason << "; " << outcome.sides.size() << " track side(s), "
+            << outcome.decodes << " revolution(s) decoded\n";
 }
 
 int writeAdf(const Flux2ImgOptions& options, const WindowAdvice& advice, DiskOutcome& outcome) {
