@@ -139,6 +139,21 @@ TEST(AmigaDamagedDisk, ReportsAndFillsEachSector) {
       << once.out;
 }
 
+// One revolution, and an SCP file holds no flux after its last index: the
+// sector the index cuts cannot be read, and the report says why.
+TEST(AmigaDamagedDisk, SectorCutWithNothingAfterTheIndex) {
+  ScratchDir dir;
+  // Sector 0's data runs from cell 2192: the index falls inside it.
+  synthesizeAmiga(dir, "--layout amiga --revs 1 --start-angle 18.63", "disk.scp");
+  const RunResult r = flux2img({"-o", dir.path("out.adf"), "--tracks", "0-1", dir.path("disk.scp")});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  for (const char* line : {"track 0 side 0: a sector cut by the index, with no flux after it to "
+                           "finish it\ntrack 0 side 0 sector 0: not found, filled with 00\n",
+                           "track 1 side 1: a sector cut by the index",
+                           "44 sector(s): 40 good, 0 recovered, 0 bad, 4 missing"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
 // The sector data of a disk can come from an ADF, and come back unchanged.
 TEST(AmigaDamagedDisk, DataFromAnAdf) {
   ScratchDir dir;

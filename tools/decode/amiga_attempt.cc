@@ -90,6 +90,15 @@ AttemptResult decodeAmigaAttempt(const FluxTrack& flux, const Attempt& attempt) 
   }
   if (!decoded) return result;
   result.decoded = true;
+  // A sector still open where the flux ends, begun before the index: the
+  // capture holds nothing more to finish it.
+  const bool open = decoder.parserState == SeekAmigaSector || decoder.parserState == ReadAmigaSector;
+  const int64_t openAt = decoder.current.cellIndex;
+  if (open && made < kCellsPastIndex && openAt >= kSyncPastIndex &&
+      openAt < static_cast<int64_t>(indexCell) + kSyncPastIndex) {
+    result.cutByIndex = 1;
+    result.idsCutByIndex = 1;
+  }
   for (const SectorRecord& record : decoded->records) {
     const int64_t at = record.cellIndex;
     if (record.mark != kAmigaSectorMark || at < kSyncPastIndex ||

@@ -25,7 +25,9 @@ inline constexpr float kAmigaSlowPllPhase = 0.15f;
 // (track / 2, track % 2): good with both checksums good, a data CRC error
 // with a bad data checksum. A sector whose header checksum fails (or whose
 // format is not AmigaDOS's) makes no sector, but counts in idRecords, as
-// every sector found does. No track bytes are kept.
+// every sector found does. A sector begun before the index that the
+// capture ends inside sets cutByIndex and idsCutByIndex to 1. No track
+// bytes are kept.
 AttemptResult decodeAmigaAttempt(const FluxTrack& flux, const Attempt& attempt);
 
 }  // namespace brantor_tools

@@ -162,7 +162,7 @@ int writeAdf(const Flux2ImgOptions& options, const WindowAdvice& advice, DiskOut
   std::vector<AdfSide> sides;
   bool anything = false;
   for (const SideOutcome& s : outcome.sides) {
-    sides.push_back(AdfSide{s.track, s.side, &s.merge});
+    sides.push_back(AdfSide{s.track, s.side, &s.merge, s.cutByIndex > 0});
     anything |= !s.merge.side.sectors.empty();
   }
   if (!anything) {

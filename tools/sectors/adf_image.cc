@@ -75,8 +75,13 @@ void reportLeftOut(const SideMerge& side, uint32_t c, uint32_t h, uint32_t place
   }
 }
 
-void fillSide(const SideMerge& side, uint32_t c, uint32_t h, const SectorGeometry& g,
-              AdfImage& out, std::ostream& report) {
+void fillSide(const AdfSide& read, const SectorGeometry& g, AdfImage& out,
+              std::ostream& report) {
+  const SideMerge& side = *read.merge;
+  const uint32_t c = read.cylinder, h = read.head;
+  if (read.cutByIndex)
+    report << "track " << c << " side " << h
+           << ": a sector cut by the index, with no flux after it to finish it\n";
   if (side.side.sectors.empty()) {
     report << "track " << c << " side " << h
            << ": no AmigaDOS sector in any read (a custom, copy-protected or unformatted "
@@ -110,16 +115,17 @@ AdfImage buildAdfImage(const std::vector<AdfSide>& sides, std::ostream& report) 
   out.geometry = adfGeometry(showsHd(sides));
   const SectorGeometry& g = out.geometry;
   out.bytes.assign(g.imageBytes(), kMissingSectorFill);
-  std::map<std::pair<uint32_t, uint32_t>, const SideMerge*> read;
-  for (const AdfSide& s : sides) read[{s.cylinder, s.head}] = s.merge;
-  for (const auto& [place, merge] : read) {
+  std::map<std::pair<uint32_t, uint32_t>, const AdfSide*> read;
+  for (const AdfSide& s : sides) read[{s.cylinder, s.head}] = &s;
+  for (const auto& [place, side] : read) {
     const auto [c, h] = place;
+    const std::vector<SectorRead>& found = side->merge->side.sectors;
     if (c < kCylinders && h < kHeads) {
-      fillSide(*merge, c, h, g, out, report);
-    } else if (!merge->side.sectors.empty()) {
-      report << "track " << c << " side " << h << ": " << merge->side.sectors.size()
+      fillSide(*side, g, out, report);
+    } else if (!found.empty()) {
+      report << "track " << c << " side " << h << ": " << found.size()
              << " sector(s) beyond the ADF's " << kCylinders << " cylinders, left out\n";
-      out.tally.leftOut += merge->side.sectors.size();
+      out.tally.leftOut += found.size();
     }
   }
   out.tally.emptyPlaces =

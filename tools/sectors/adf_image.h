@@ -20,6 +20,7 @@ struct AdfSide {
   uint32_t cylinder = 0;
   uint32_t head = 0;
   const SideMerge* merge = nullptr;
+  bool cutByIndex = false;  // every read ended inside a sector begun before the index
 };
 
 struct AdfImage {
@@ -38,7 +39,8 @@ SectorGeometry adfGeometry(bool highDensity);
 // (recovered, bad, missing), for a sector held whose info names another
 // track, for sectors the ADF cannot hold, and one for a side read that
 // shows no AmigaDOS sector at all (a custom or copy-protected track, or an
-// unformatted one), whose sectors are then counted missing.
+// unformatted one), whose sectors are then counted missing, and one for a
+// side whose reads all end inside a sector the index cut.
 AdfImage buildAdfImage(const std::vector<AdfSide>& sides, std::ostream& report);
 
 }  // namespace brantor_tools
