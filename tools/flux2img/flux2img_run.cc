@@ -143,8 +143,8 @@ bool familyFits(OutputFormat format, DiskFamily found) {
   const DiskFamily wanted = format == OutputFormat::kAdf ? DiskFamily::kAmiga : DiskFamily::kIbm;
   if (found == DiskFamily::kNone || found == wanted) return true;
   const char* fits = found == DiskFamily::kAmiga ? ".adf" : ".udi, .trd, .img or .dsk";
-  return fail(std::string("the capture holds an ") + familyName(found) + " disk, not an " +
-              familyName(wanted) + " one as " + formatName(format) + " needs; write it as " + fits);
+  return toolFailure(std::string("the capture holds an ") + familyName(found) + " disk, not an " +
+                     familyName(wanted) + " one as " + formatName(format) + " needs; write it as " + fits);
 }
 
 // An IBM disk's line is as it was before Amiga disks were read: the one
@@ -166,7 +166,7 @@ int writeAdf(const Flux2ImgOptions& options, const WindowAdvice& advice, DiskOut
     anything |= !s.merge.side.sectors.empty();
   }
   if (!anything) {
-    fail("no Amiga sector found in any read at any window (" + advice.reason +
+    toolFailure("no Amiga sector found in any read at any window (" + advice.reason +
          "); nothing written");
     return kNothingWritten;
   }
