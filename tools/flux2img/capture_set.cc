@@ -81,8 +81,8 @@ std::vector<std::vector<std::string>> groupCaptures(const std::vector<std::strin
 // A side of an SCP file or KryoFlux set, on the sample clock of a VRX record
 // as flux2vrx would write it, so that the decoder reads it as it reads a VRX
 // capture. A side that cannot be read is left out with the reader's message.
-bool loadFluxFile(const std::vector<std::string>& paths, const Settings& settings,
-                  TrackTable& table) {
+bool loadFluxFile(const std::vector<std::string>& paths, const Flux2ImgOptions& options,
+                  const Settings& settings, TrackTable& table, std::vector<UnreadSide>& unread) {
   // Each side is read at most once, so the file's own checks are made on
   // the way rather than in a pass of their own.
   const std::unique_ptr<FluxSource> source = openFluxSource(paths, FluxReading::kEverySide);
@@ -113,10 +113,16 @@ bool loadFluxFile(const std::vector<std::string>& paths, const Settings& setting
     const FluxSide& side = source->sides()[wanted[k]];
     std::cerr << messages[k];
     VrxSide& read = reads[k];
-    if (!readable[k]) continue;
+    const UnreadSide named{static_cast<uint32_t>(imageTrack(side.cylinder, options)), side.head,
+                           paths.front()};
+    if (!readable[k]) {
+      unread.push_back(named);
+      continue;
+    }
     if (!read.converted) {
       ToolLine() << source->name() << ": cylinder " << side.cylinder << " side "
                 << side.head << " left out: " << read.why;
+      unread.push_back(named);
       continue;
     }
     VrxRecord& record = read.record;
@@ -132,10 +138,10 @@ bool loadFluxFile(const std::vector<std::string>& paths, const Settings& setting
   return true;
 }
 
-bool loadCapture(const std::vector<std::string>& paths, const Settings& settings,
-                 TrackTable& table) {
+bool loadCapture(const std::vector<std::string>& paths, const Flux2ImgOptions& options,
+                 const Settings& settings, TrackTable& table, std::vector<UnreadSide>& unread) {
   if (classifyFluxInputs(paths) != FluxInputKind::kOther) {
-    return loadFluxFile(paths, settings, table) ||
+    return loadFluxFile(paths, options, settings, table, unread) ||
            toolFailure(paths.front() + ": not a capture it can read");
   }
   const std::string& path = paths.front();
@@ -150,10 +156,12 @@ bool loadCapture(const std::vector<std::string>& paths, const Settings& settings
 
 bool CaptureSet::load(const Flux2ImgOptions& options) {
   const Settings settings = selection(options);
+  std::vector<std::string> names;
   for (const std::vector<std::string>& capture : groupCaptures(options.capturePaths)) {
     auto table = std::make_unique<TrackTable>();
-    if (!loadCapture(capture, settings, *table)) return false;
+    if (!loadCapture(capture, options, settings, *table, unread_)) return false;
     tables_.push_back(std::move(table));
+    names.push_back(capture.front());
   }
   for (uint32_t cylinder = 0; cylinder < 256; ++cylinder) {
     const int track = imageTrack(cylinder, options);
@@ -163,7 +171,11 @@ bool CaptureSet::load(const Flux2ImgOptions& options) {
       for (uint32_t c = 0; c < tables_.size(); ++c) {
         const FluxTrack* read =
             tables_[c]->find(static_cast<uint8_t>(cylinder), static_cast<uint8_t>(side));
-        if (read == nullptr || read->revolutionLengths.empty()) continue;
+        if (read == nullptr) continue;
+        if (read->revolutionLengths.empty()) {
+          unread_.push_back({static_cast<uint32_t>(track), side, names[c]});
+          continue;
+        }
         flux.reads.push_back(read);
         flux.captures.push_back(c);
       }

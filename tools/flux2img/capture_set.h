@@ -3,7 +3,9 @@
 #ifndef TOOLS_FLUX2IMG_CAPTURE_SET_H_
 #define TOOLS_FLUX2IMG_CAPTURE_SET_H_
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "decode/side_flux.h"
@@ -11,6 +13,14 @@
 #include "input/flux_track.h"
 
 namespace brantor_tools {
+
+// A track side a capture names (a track entry, a stream file, a record)
+// whose flux could not be read: cut short, damaged, or no whole revolution.
+struct UnreadSide {
+  uint32_t track = 0;  // of the image, after any double step
+  uint32_t side = 0;
+  std::string capture;  // the capture's first path
+};
 
 class CaptureSet {
  public:
@@ -23,9 +33,14 @@ class CaptureSet {
   // In track order, side 0 first.
   const std::vector<SideFlux>& sides() const { return sides_; }
 
+  // Sides asked for that a capture names but could not be read, in the
+  // order the captures were given; the reader printed why.
+  const std::vector<UnreadSide>& unread() const { return unread_; }
+
  private:
   std::vector<std::unique_ptr<TrackTable>> tables_;  // one per capture
   std::vector<SideFlux> sides_;
+  std::vector<UnreadSide> unread_;
 };
 
 }  // namespace brantor_tools

@@ -1,5 +1,6 @@
 #include "flux2img/flux2img_run.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -138,6 +139,31 @@ bool writeMap(const Flux2ImgOptions& options, const DiskMerge& merged, const Wri
               " is written");
 }
 
+bool held(const CaptureSet& captures, const UnreadSide& side) {
+  for (const SideFlux& s : captures.sides())
+    if (s.track == side.track && s.side == side.side) return true;
+  return false;
+}
+
+// A line for each side a capture names but could not give; returns how
+// many no capture gave at all, whose sectors the image cannot hold.
+size_t reportUnreadSides(const CaptureSet& captures, std::ostream& report) {
+  size_t lost = 0;
+  for (const UnreadSide& u : captures.unread()) {
+    report << "track " << u.track << " side " << u.side << ": named by " << u.capture
+           << " but could not be read";
+    if (held(captures, u)) {
+      report << "; read from another capture\n";
+      continue;
+    }
+    report << "; its sectors are not in the image\n";
+    ++lost;
+  }
+  if (lost > 0)
+    report << "flux2img: " << lost << " track side(s) the captures name could not be read\n";
+  return lost;
+}
+
 // An ADF holds an Amiga disk and nothing else; the other images, IBM ones.
 bool familyFits(OutputFormat format, DiskFamily found) {
   const DiskFamily wanted = format == OutputFormat::kAdf ? DiskFamily::kAmiga : DiskFamily::kIbm;
@@ -158,7 +184,8 @@ void firstLine(const Flux2ImgOptions& options, const WindowAdvice& advice,
             << outcome.decodes << " revolution(s) decoded\n";
 }
 
-int writeAdf(const Flux2ImgOptions& options, const WindowAdvice& advice, DiskOutcome& outcome) {
+int writeAdf(const Flux2ImgOptions& options, const WindowAdvice& advice, DiskOutcome& outcome,
+             const CaptureSet& captures) {
   std::vector<AdfSide> sides;
   bool anything = false;
   for (const SideOutcome& s : outcome.sides) {
@@ -172,17 +199,19 @@ int writeAdf(const Flux2ImgOptions& options, const WindowAdvice& advice, DiskOut
   }
   std::ostringstream report;
   AdfImage adf = buildAdfImage(sides, report);
+  const size_t lostSides = reportUnreadSides(captures, report);
   if (!replaceFile(options.outputPath, adf.bytes)) return kNothingWritten;
   firstLine(options, advice, outcome);
   std::cout << report.str();
   Written image;
   image.geometry = adf.geometry;
   image.tally = adf.tally;
-  const int status = summarize(options, image);
+  const int status = std::max(summarize(options, image), lostSides > 0 ? kSomeNotGood : kAllGood);
   if (!options.mapPath.empty() && !writeMap(options, diskMergeOf(outcome), image))
     return kMapNotWritten;
   return status;
 }
+
 
 }  // namespace
 
@@ -198,7 +227,7 @@ int runFlux2Img(const Flux2ImgOptions& options) {
   recovery.keepBytes = options.format == OutputFormat::kUdi;
   recovery.amiga = options.format == OutputFormat::kAdf;
   DiskOutcome outcome = recoverDisk(captures.sides(), advice, recovery);
-  if (recovery.amiga) return writeAdf(options, advice, outcome);
+  if (recovery.amiga) return writeAdf(options, advice, outcome, captures);
   std::ostringstream unread;
   const size_t unreadIds =
       reportUnreadIds(outcome, unread) + reportIndexCrossings(outcome, unread);
@@ -212,10 +241,11 @@ int runFlux2Img(const Flux2ImgOptions& options) {
   if (!buildImage(options, outcome, merged, image, report)) return kNothingWritten;
   image.tally.missing += unreadIds;
   report << unread.str();
+  const size_t lostSides = reportUnreadSides(captures, report);
   if (!replaceFile(options.outputPath, image.bytes)) return kNothingWritten;
   firstLine(options, advice, outcome);
   std::cout << report.str();
-  const int status = summarize(options, image);
+  const int status = std::max(summarize(options, image), lostSides > 0 ? kSomeNotGood : kAllGood);
   if (!options.mapPath.empty() && !writeMap(options, merged, image)) return kMapNotWritten;
   return status;
 }

@@ -1,5 +1,6 @@
 #include "udi/udi_image.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iostream>
@@ -11,7 +12,7 @@
 namespace brantor_tools {
 namespace {
 
-bool readHeader(std::span<const uint8_t> file, UdiImage& out) {
+bool readHeader(std::span<const uint8_t> file, UdiImage& out, bool salvaging) {
   if (file.size() < kUdiHeaderBytes + 4 || std::memcmp(file.data(), "UDI!", 4) != 0) {
     ToolLine() << "no UDI! signature";
     return false;
@@ -25,7 +26,7 @@ bool readHeader(std::span<const uint8_t> file, UdiImage& out) {
   if (uint64_t{out.fileSize} + 4 != file.size()) {
     ToolLine() << "the header gives " << out.fileSize << " bytes before the checksum, "
               << "the file has " << file.size() - 4;
-    ok = false;
+    ok = salvaging;
   }
   if (out.version != 0) {
     ToolLine() << "format version " << unsigned{out.version} << ", expected 0";
@@ -86,8 +87,9 @@ bool readBlock(std::span<const uint8_t> file, size_t end, size_t& at, UdiTrack& 
   return true;
 }
 
-bool readBlocks(std::span<const uint8_t> file, UdiImage& out) {
-  const size_t end = out.fileSize;
+bool readBlocks(std::span<const uint8_t> file, UdiImage& out, bool salvaging) {
+  // Salvaging, a file cut short is read as far as it goes.
+  const size_t end = salvaging ? std::min<size_t>(out.fileSize, file.size()) : out.fileSize;
   size_t at = kUdiHeaderBytes + out.extraHeaderBytes;
   if (at > end) {
     ToolLine() << "the extended header runs past the end";
@@ -121,19 +123,32 @@ std::optional<UdiChecksum> matchingChecksum(std::span<const uint8_t> file, uint3
   return std::nullopt;
 }
 
-}  // namespace
-
-bool parseUdi(std::span<const uint8_t> file, UdiImage& out) {
+UdiRead readUdi(std::span<const uint8_t> file, UdiImage& out, bool salvaging) {
   // The tracks of an image read before into `out` lend their buffers, so
   // that a run over many images does not allocate each one anew.
   std::vector<UdiTrack> buffers = std::move(out.tracks);
   out = UdiImage{};
-  if (!readHeader(file, out)) return false;
+  if (!readHeader(file, out, salvaging)) return UdiRead::kUnreadable;
   out.tracks = std::move(buffers);
-  if (!readBlocks(file, out)) return false;
+  const bool whole = uint64_t{out.fileSize} + 4 == file.size();
+  if (!readBlocks(file, out, salvaging) || !whole) return UdiRead::kPart;
   out.storedChecksum = readLe32(&file[file.size() - 4]);
   out.checksum = matchingChecksum(file, out.storedChecksum);
-  return true;
+  return UdiRead::kWhole;
+}
+
+}  // namespace
+
+bool parseUdi(std::span<const uint8_t> file, UdiImage& out) {
+  return readUdi(file, out, false) == UdiRead::kWhole;
+}
+
+UdiRead salvageUdi(std::span<const uint8_t> file, UdiImage& out) {
+  return readUdi(file, out, true);
+}
+
+size_t namedTracks(const UdiImage& image) {
+  return (size_t{image.lastCylinder} + 1) * (size_t{image.lastSide} + 1);
 }
 
 const UdiTrack* findTrack(const UdiImage& image, uint32_t cylinder, uint32_t side) {

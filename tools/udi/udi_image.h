@@ -41,6 +41,22 @@ inline constexpr size_t kUdiHeaderBytes = 16;
 // matches neither variant is not a structural fault: `checksum` stays empty.
 bool parseUdi(std::span<const uint8_t> file, UdiImage& out);
 
+// How much of an image salvageUdi read.
+enum class UdiRead {
+  kWhole,       // as parseUdi reads it
+  kPart,        // cut short or a block damaged: the blocks before the fault
+  kUnreadable,  // no header to go by
+};
+
+// As parseUdi, but an image cut short or damaged in a block keeps the
+// blocks before the fault in `out.tracks`, and its header's geometry
+// (namedTracks) says what it should have held. Faults are printed as
+// parseUdi prints them. A part read has no checksum.
+UdiRead salvageUdi(std::span<const uint8_t> file, UdiImage& out);
+
+// The track sides the header names: every cylinder, on each side.
+size_t namedTracks(const UdiImage& image);
+
 const UdiTrack* findTrack(const UdiImage& image, uint32_t cylinder, uint32_t side);
 
 // Builds a file from tracks given cylinder by cylinder (side 0 before side 1).
