@@ -1,5 +1,6 @@
 #include "decode/side_attempt.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "capture/window_choice.h"
@@ -42,20 +43,33 @@ bool attachData(SectorRecord& data, uint32_t idOffset, std::vector<SectorRead>& 
   return true;
 }
 
-// An ID's syncs that can follow the index when the index falls among them:
-// the other two A1s, then the mark.
+// An ID whose syncs the index falls among or just before: up to its three
+// A1s may be framed after the index, then its mark.
 constexpr size_t kSyncsAfterIndex = 3;
+// The byte a controller writes before an ID's syncs, for the clock to lock.
+constexpr uint8_t kPreambleByte = 0x00;
 
 bool endsPast(const SectorRecord& record, size_t indexByte) {
   const size_t length = record.mark == kIdMark ? 4 + 2 : sectorSize(record.sizeCode) + 2;
   return size_t{record.byteOffset} + length > indexByte;
 }
 
-// Whether the revolution alone ends inside a record, or after a good ID
-// whose data record may still follow past the index.
-bool openAtIndex(uint32_t parserState, const std::vector<SectorRecord>& records,
-                 size_t indexByte) {
-  if (parserState == SeekSync) return false;
+// Whether the revolution alone ends inside a record, in an ID's preamble or
+// syncs, or after a good ID whose data record may still follow past it.
+bool openAtIndex(uint32_t parserState, const DecodedTrack& decoded,
+                 const std::vector<uint8_t>& bytes) {
+  const size_t indexByte = bytes.size();
+  const std::vector<SectorRecord>& records = decoded.records;
+  // An A1 cut by the index, or one whose cells the framer had not weighed
+  // yet, leaves the parser seeking a sync: after the preamble, or after the
+  // out-of-phase syncs the framer finds in the first A1's cells.
+  if (parserState == SeekSync) {
+    if (indexByte == 0) return false;
+    if (bytes.back() == kPreambleByte) return true;
+    const std::vector<uint16_t>& marks = decoded.markOffsets;
+    return !marks.empty() && (marks.back() == static_cast<uint16_t>(indexByte - 1) ||
+                              marks.back() == static_cast<uint16_t>(indexByte - 2));
+  }
   if (parserState != SeekDataSync) return true;
   for (auto r = records.rbegin(); r != records.rend(); ++r)
     if (r->mark == kIdMark) return indexByte - r->byteOffset <= kDataWithinBytes;
@@ -68,8 +82,10 @@ bool cutInItsId(uint32_t parserState) {
   return parserState == SeekIdMark || parserState == ReadId;
 }
 
-// The sectors of `records` whose IDs begin before the index (or among the
-// syncs just after it, up to `lastId`), with their data wherever it lies.
+// The sectors of `records` whose IDs begin before the index, with their
+// data wherever it lies. An ID whose mark lies past the index, up to
+// `lastId`, had its syncs begin before it; unless the revolution's start
+// already shows it whole, it counts here.
 void collectSectors(std::vector<SectorRecord>& records, size_t indexByte, size_t lastId,
                     AttemptResult& result) {
   std::vector<SectorRead>& sectors = result.read.sectors;
@@ -77,6 +93,11 @@ void collectSectors(std::vector<SectorRecord>& records, size_t indexByte, size_t
   for (SectorRecord& record : records) {
     if (record.mark == kIdMark) {
       if (!beganBeforeIndex(record.byteOffset, lastId)) break;
+      if (!beganBeforeIndex(record.byteOffset, indexByte) &&
+          (!record.crcOk || std::any_of(sectors.begin(), sectors.end(), [&](const SectorRead& s) {
+            return s.sameId(sectorOfId(record));
+          })))
+        break;
       ++result.idRecords;
       idOffset = record.byteOffset;
       if (!record.crcOk) continue;
@@ -141,7 +162,7 @@ AttemptResult decodeAttempt(const FluxTrack& flux, const Attempt& attempt, bool 
   std::vector<SectorRecord>* records = &decoded->records;
   std::unique_ptr<DecodedTrack> across;
   size_t lastId = indexByte;  // where an ID that the index passes may end its syncs
-  const bool open = openAtIndex(decoder.parserState, decoded->records, indexByte);
+  const bool open = openAtIndex(decoder.parserState, *decoded, scratch);
   if (open) {
     thread_local std::vector<uint8_t> spanBytes;
     spanBytes.clear();
@@ -150,13 +171,14 @@ AttemptResult decodeAttempt(const FluxTrack& flux, const Attempt& attempt, bool 
         span.cellsAfter > 0) {
       across = std::move(span.decoded);
       records = &across->records;
-      // Syncs read before the index open an ID whose mark comes after it.
-      if (decoder.parserState == SeekIdMark) lastId += kSyncsAfterIndex;
+      if (decoder.parserState == SeekIdMark || decoder.parserState == SeekSync)
+        lastId += kSyncsAfterIndex + 1;
     }
   }
   collectSectors(*records, indexByte, lastId, result);
-  // Nothing after the index, or too little, to finish what it cut.
-  if (open && result.acrossIndex.empty()) {
+  // Nothing after the index, or too little, to finish what it cut. (Syncs
+  // not yet framed at the index may be an ID's, or only its preamble.)
+  if (open && result.acrossIndex.empty() && decoder.parserState != SeekSync) {
     result.cutByIndex = 1;
     result.idsCutByIndex = cutInItsId(decoder.parserState) ? 1 : 0;
   }

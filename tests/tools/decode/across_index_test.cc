@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -37,15 +38,17 @@ std::vector<uint8_t> dataOf(uint8_t sector) {
 }
 
 // Where in sector kCutSector the index falls.
-enum class Cut { kAmongIdSyncs, kInId, kBetweenIdAndData, kInData, kBeforeItsGap };
+enum class Cut { kAmongIdSyncs, kInId, kBetweenIdAndData, kInData, kBeforeItsGap, kIntoIdSyncs };
 
 struct Track {
   Cells cells;
   size_t cut = 0;  // the cell the capture's index is at
 };
 
-// One turn of a track of kSectors sectors, and the cell of the cut.
-Track trackCutAt(Cut cut) {
+// One turn of a track of kSectors sectors, and the cell of the cut;
+// kIntoIdSyncs cuts `cells` cells after the ID's syncs begin (negative: in
+// the preamble before them).
+Track trackCutAt(Cut cut, int cells = 0) {
   MfmWriter w;
   w.repeat(0x4E, 40);
   size_t at = 0;
@@ -54,6 +57,7 @@ Track trackCutAt(Cut cut) {
     if (here && cut == Cut::kBeforeItsGap) at = w.cells().size();
     w.repeat(0x4E, 8).repeat(0x00, 12);
     if (here && cut == Cut::kAmongIdSyncs) at = w.cells().size() + 16 * 2 + 4;
+    if (here && cut == Cut::kIntoIdSyncs) at = static_cast<size_t>(static_cast<int>(w.cells().size()) + cells);
     if (here && cut == Cut::kInId) at = w.cells().size() + 16 * 6;
     mfm_test::writeMarkedRecord(w, kIdMark, {0, 0, s, kSizeCode});
     if (here && cut == Cut::kBetweenIdAndData) at = w.cells().size() + 16 * 10;
@@ -110,6 +114,17 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class CutByTheIndex : public ::testing::TestWithParam<std::tuple<Case, bool>> {};
+
+// Each sector once, good, with its data.
+void expectEachSectorOnce(const AttemptResult& result) {
+  ASSERT_EQ(result.read.sectors.size(), kSectors);
+  std::set<uint8_t> seen;
+  for (const SectorRead& read : result.read.sectors) {
+    EXPECT_TRUE(seen.insert(read.sector).second) << "sector " << unsigned{read.sector} << " twice";
+    EXPECT_TRUE(read.good()) << "sector " << unsigned{read.sector};
+    EXPECT_EQ(read.data, dataOf(read.sector)) << "sector " << unsigned{read.sector};
+  }
+}
 
 // In track order from the index: the sectors after the cut one, then the
 // ones before it, then the cut one (`cutLast`) or the cut one first.
@@ -195,6 +210,21 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) +
              (std::get<1>(info.param) ? "WithPll" : "");
     });
+
+// Wherever among an ID's preamble and syncs the index falls, the ID counts
+// once: at the end of the revolution where its syncs begin before the
+// index, else at its start, where the syncs left whole still read.
+TEST(AcrossIndex, AnIndexAmongTheSyncsCountsTheIdOnce) {
+  for (int cells = -24; cells <= 3 * 16 + 8; cells += 2) {
+    for (bool pll : {false, true}) {
+      SCOPED_TRACE(std::to_string(cells) + (pll ? " cells, PLL" : " cells"));
+      const Track track = trackCutAt(Cut::kIntoIdSyncs, cells);
+      const AttemptResult result = decodeAttempt(capture(track, 2, 0), attemptAt(1, pll), false);
+      expectEachSectorOnce(result);
+      EXPECT_EQ(result.idRecords, kSectors);
+    }
+  }
+}
 
 // An index in the gap before a sector cuts nothing: the revolution is
 // decoded once, and its last sector is the one the next turn begins with.
