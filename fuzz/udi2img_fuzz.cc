@@ -1,9 +1,9 @@
-// Any bytes read as a UDI image, then every step udi2img takes with it:
-// the sectors of each track side, the merge with a second read of the same
-// image, the geometry, the tally and each writer. It finds crashes, leaks
-// and unbounded allocations, and checks what must hold for any image: a
-// read merges with itself, a raw image has the size its geometry gives and
-// an EDSK image is whole 256-byte blocks.
+// Any bytes read as a UDI image (whole, or the part before a fault), then
+// every step udi2img takes with it: the sectors of each track side, the
+// merge with a second read of the same image, the geometry, the tally and
+// each writer. It finds crashes, leaks and unbounded allocations, and checks
+// what must hold for any image: a read merges with itself, a raw image has
+// the size its geometry gives and an EDSK image is whole 256-byte blocks.
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -57,8 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   quiet->str("");
   UdiImage image;
-  if (!parseUdi(std::vector<uint8_t>(data, data + size), image)) return 0;
+  const std::vector<uint8_t> bytes(data, data + size);
+  // What udi2img reads of an image cut short or damaged, as of a whole one.
+  const UdiRead got = salvageUdi(bytes, image);
+  if (got == UdiRead::kUnreadable) return 0;
+  check(image.tracks.size() <= namedTracks(image));
+  UdiImage strict;
+  check((got == UdiRead::kWhole) == parseUdi(bytes, strict));
   const DiskRead once = readDisk(image, 0);
+  check(once.tracks.size() == size_t{once.cylinders} * once.sides);
   DiskMerge merged;
   mergeDiskRead(merged, once, "first");
   check(couldBeSameDisk(merged, once));

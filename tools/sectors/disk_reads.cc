@@ -64,6 +64,8 @@ DiskRead readDisk(const UdiImage& image, uint32_t input) {
   disk.cylinders = uint32_t{image.lastCylinder} + 1;
   disk.sides = uint32_t{image.lastSide} + 1;
   for (const UdiTrack& track : image.tracks) disk.tracks.push_back(readSide(track, input));
+  // An image read only in part: the sides it lacks read as empty.
+  disk.tracks.resize(size_t{disk.cylinders} * disk.sides);
   return disk;
 }
 

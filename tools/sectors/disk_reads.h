@@ -91,6 +91,8 @@ SideRead readSide(const UdiTrack& track, uint32_t input);
 
 // Reads every track side of a parsed image, records as a reader that takes
 // one flagged A1 before a mark finds them. `input` is stored in each sector.
+// Sides the header names but `image` lacks (an image read in part) are
+// empty.
 DiskRead readDisk(const UdiImage& image, uint32_t input);
 
 // The copy of sector `sector` of size code `sizeCode` on a side that a

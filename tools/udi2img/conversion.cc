@@ -51,7 +51,6 @@ bool readInput(const std::string& path, UdiImage& image, DiskRead& out, SidesNam
   for (size_t i = image.tracks.size(); i < namedTracks(image); ++i)
     named.unread.push_back({static_cast<uint32_t>(i / out.sides),
                             static_cast<uint32_t>(i % out.sides), path});
-  out.tracks.resize(size_t{out.cylinders} * out.sides);
   return true;
 }
 
