@@ -195,6 +195,8 @@ TEST_P(CutByTheIndex, UpToTheIndexTheSpanIsTheRevolutionAlone) {
   ASSERT_GE(span.decoded->records.size(), own->records.size());
   for (size_t i = 0; i < own->records.size(); ++i)
     EXPECT_EQ(span.decoded->records[i], own->records[i]) << "record " << i;
+  // The bytes kept for a UDI track are the revolution's own.
+  EXPECT_EQ(decodeAttempt(flux, attempt, true).bytes, own->bytes);
   EXPECT_GE(span.cellsAfter, kCellsToFinishARecord);
   EXPECT_LT(span.cellsAfter, kCellsToFinishARecord + 16u);
 }
