@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "base/file_io.h"
+#include "capture/vrx_file.h"
 #include "test_support.h"
 
 namespace brantor_tools {
@@ -108,6 +109,38 @@ INSTANTIATE_TEST_SUITE_P(
                {"cylinder 5 side 0", "cylinder 5 side 1"},
                10}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A VRX capture names no side ahead of its records: cut short, it gives the
+// records before the cut, says it is cut short, and the status is 1.
+TEST(SidesACaptureCannotGive, AVrxCutShortGivesItsWholeRecords) {
+  ScratchDir dir;
+  RunResult r = Command(VRXSYNTH_BIN)
+                    .options("--layout 6x2x9x512 --write-image")
+                    .arg(dir.path("disk.img"))
+                    .arg("-o")
+                    .arg(dir.path("disk.vrx"))
+                    .run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Into the intervals of the seventh record of twelve.
+  const std::vector<uint8_t> whole = bytesOf(dir.path("disk.vrx"));
+  std::vector<VrxRecordView> records;
+  ASSERT_TRUE(parseVrxViews(whole, records));
+  ASSERT_EQ(records.size(), 12u);
+  keepFirst(dir.path("disk.vrx"),
+            static_cast<size_t>(records[6].intervals.data() - whole.data()) + 100);
+  r = Command(FLUX2IMG_BIN).arg("-o").arg(dir.path("out.img")).arg(dir.path("disk.vrx")).run();
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find(": cut short or damaged; reading the 6 whole record(s) before the fault\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("flux2img: " + dir.path("disk.vrx") + " is cut short or damaged: the " +
+                       "sides after its fault are not in the image\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(wholeSectors(bytesOf(dir.path("disk.img")), bytesOf(dir.path("out.img")),
+                         kSectorBytes).size(),
+            6u * 9);
+}
 
 // A UDI image cut short gives the sides before the cut; each one after it
 // is named, and the status is 1, unless another image of the disk gives it.

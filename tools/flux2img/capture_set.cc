@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "base/each_index.h"
+#include "base/file_io.h"
+#include "base/mapped_file.h"
 #include "base/reader_messages.h"
 #include "base/tool_messages.h"
+#include "capture/vrx_file.h"
 #include "cli/settings.h"
 #include "flux/kryoflux_set.h"
 #include "flux/flux_source.h"
@@ -138,8 +141,34 @@ bool loadFluxFile(const std::vector<std::string>& paths, const Flux2ImgOptions& 
   return true;
 }
 
+// A VRX capture cut short or damaged in a record: the whole records before
+// the fault, kept as the converter's reader keeps records (a later one of a
+// side replaces an earlier one). False when there are none, or when the
+// file reads whole here: then the converter refused it for a reason of its
+// own, and so does this.
+bool salvageVrx(const std::string& path, const Settings& settings, TrackTable& table) {
+  MappedFile file;
+  if (!file.open(path, kCaptureFile)) return false;
+  std::vector<VrxRecordView> views;
+  if (parseVrxViews(file.bytes(), views, VrxTail::kShortPieceIgnored) || views.empty())
+    return false;
+  for (const VrxRecordView& v : views) {
+    if (v.side > 1 || settings.trackSelection[trackSlot(v.track, v.side)] == 0) continue;
+    auto flux = std::make_unique<FluxTrack>();
+    flux->sampleRate = v.sampleRate;
+    flux->intervals = FluxIntervals(std::vector<uint8_t>(v.intervals.begin(), v.intervals.end()));
+    flux->revolutionLengths = v.revolutionLengths;
+    flux->tailLength = v.tailLength;
+    table.place(v.track, v.side, std::move(flux));
+  }
+  ToolLine() << path << ": cut short or damaged; reading the " << views.size()
+             << " whole record(s) before the fault";
+  return true;
+}
+
 bool loadCapture(const std::vector<std::string>& paths, const Flux2ImgOptions& options,
-                 const Settings& settings, TrackTable& table, std::vector<UnreadSide>& unread) {
+                 const Settings& settings, TrackTable& table, std::vector<UnreadSide>& unread,
+                 bool& part) {
   if (classifyFluxInputs(paths) != FluxInputKind::kOther) {
     return loadFluxFile(paths, options, settings, table, unread) ||
            toolFailure(paths.front() + ": not a capture it can read");
@@ -147,9 +176,10 @@ bool loadCapture(const std::vector<std::string>& paths, const Flux2ImgOptions& o
   const std::string& path = paths.front();
   if (!readableFile(path)) return false;
   VRX_Loader loader;
-  if (!loader.loadFile(path, settings, table))
-    return toolFailure(path + ": not a capture it can read (a VRX or SCP file or a KryoFlux set, whole)");
-  return true;
+  if (loader.loadFile(path, settings, table)) return true;
+  if ((part = salvageVrx(path, settings, table))) return true;
+  return toolFailure(path +
+                     ": not a capture it can read (a VRX or SCP file or a KryoFlux set, whole)");
 }
 
 }  // namespace
@@ -159,7 +189,9 @@ bool CaptureSet::load(const Flux2ImgOptions& options) {
   std::vector<std::string> names;
   for (const std::vector<std::string>& capture : groupCaptures(options.capturePaths)) {
     auto table = std::make_unique<TrackTable>();
-    if (!loadCapture(capture, options, settings, *table, unread_)) return false;
+    bool part = false;
+    if (!loadCapture(capture, options, settings, *table, unread_, part)) return false;
+    if (part) readInPart_.push_back(capture.front());
     tables_.push_back(std::move(table));
     names.push_back(capture.front());
   }

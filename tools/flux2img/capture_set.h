@@ -26,7 +26,8 @@ class CaptureSet {
  public:
   // Loads every capture of `options` as the converter reads one (a later
   // record of a side replaces an earlier one within a file), keeping the
-  // tracks and sides asked for. Prints what is wrong and returns false when
+  // tracks and sides asked for; of a VRX capture cut short or damaged, the
+  // records before the fault. Prints what is wrong and returns false when
   // a capture cannot be read or none holds a side asked for.
   bool load(const Flux2ImgOptions& options);
 
@@ -37,10 +38,15 @@ class CaptureSet {
   // order the captures were given; the reader printed why.
   const std::vector<UnreadSide>& unread() const { return unread_; }
 
+  // VRX captures cut short or damaged, of which only the records before the
+  // fault were read: what followed cannot be named.
+  const std::vector<std::string>& readInPart() const { return readInPart_; }
+
  private:
   std::vector<std::unique_ptr<TrackTable>> tables_;  // one per capture
   std::vector<SideFlux> sides_;
   std::vector<UnreadSide> unread_;
+  std::vector<std::string> readInPart_;
 };
 
 }  // namespace brantor_tools

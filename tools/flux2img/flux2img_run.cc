@@ -145,8 +145,9 @@ bool held(const CaptureSet& captures, const UnreadSide& side) {
   return false;
 }
 
-// A line for each side a capture names but could not give; returns how
-// many no capture gave at all, whose sectors the image cannot hold.
+// A line for each side a capture names but could not give, and for each
+// capture read only in part; returns how many sides no capture gave at all,
+// whose sectors the image cannot hold, and captures read in part.
 size_t reportUnreadSides(const CaptureSet& captures, std::ostream& report) {
   size_t lost = 0;
   for (const UnreadSide& u : captures.unread()) {
@@ -161,7 +162,10 @@ size_t reportUnreadSides(const CaptureSet& captures, std::ostream& report) {
   }
   if (lost > 0)
     report << "flux2img: " << lost << " track side(s) the captures name could not be read\n";
-  return lost;
+  for (const std::string& path : captures.readInPart())
+    report << "flux2img: " << path << " is cut short or damaged: the sides after its fault are "
+           << "not in the image\n";
+  return lost + captures.readInPart().size();
 }
 
 // An ADF holds an Amiga disk and nothing else; the other images, IBM ones.
@@ -199,14 +203,14 @@ int writeAdf(const Flux2ImgOptions& options, const WindowAdvice& advice, DiskOut
   }
   std::ostringstream report;
   AdfImage adf = buildAdfImage(sides, report);
-  const size_t lostSides = reportUnreadSides(captures, report);
+  const size_t unreadable = reportUnreadSides(captures, report);
   if (!replaceFile(options.outputPath, adf.bytes)) return kNothingWritten;
   firstLine(options, advice, outcome);
   std::cout << report.str();
   Written image;
   image.geometry = adf.geometry;
   image.tally = adf.tally;
-  const int status = std::max(summarize(options, image), lostSides > 0 ? kSomeNotGood : kAllGood);
+  const int status = std::max(summarize(options, image), unreadable > 0 ? kSomeNotGood : kAllGood);
   if (!options.mapPath.empty() && !writeMap(options, diskMergeOf(outcome), image))
     return kMapNotWritten;
   return status;
@@ -241,11 +245,11 @@ int runFlux2Img(const Flux2ImgOptions& options) {
   if (!buildImage(options, outcome, merged, image, report)) return kNothingWritten;
   image.tally.missing += unreadIds;
   report << unread.str();
-  const size_t lostSides = reportUnreadSides(captures, report);
+  const size_t unreadable = reportUnreadSides(captures, report);
   if (!replaceFile(options.outputPath, image.bytes)) return kNothingWritten;
   firstLine(options, advice, outcome);
   std::cout << report.str();
-  const int status = std::max(summarize(options, image), lostSides > 0 ? kSomeNotGood : kAllGood);
+  const int status = std::max(summarize(options, image), unreadable > 0 ? kSomeNotGood : kAllGood);
   if (!options.mapPath.empty() && !writeMap(options, merged, image)) return kMapNotWritten;
   return status;
 }

@@ -57,7 +57,8 @@ Track trackCutAt(Cut cut, int cells = 0) {
     if (here && cut == Cut::kBeforeItsGap) at = w.cells().size();
     w.repeat(0x4E, 8).repeat(0x00, 12);
     if (here && cut == Cut::kAmongIdSyncs) at = w.cells().size() + 16 * 2 + 4;
-    if (here && cut == Cut::kIntoIdSyncs) at = static_cast<size_t>(static_cast<int>(w.cells().size()) + cells);
+    if (here && cut == Cut::kIntoIdSyncs)
+      at = static_cast<size_t>(static_cast<int>(w.cells().size()) + cells);
     if (here && cut == Cut::kInId) at = w.cells().size() + 16 * 6;
     mfm_test::writeMarkedRecord(w, kIdMark, {0, 0, s, kSizeCode});
     if (here && cut == Cut::kBetweenIdAndData) at = w.cells().size() + 16 * 10;
