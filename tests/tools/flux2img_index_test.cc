@@ -124,6 +124,27 @@ TEST(CutByTheIndex, NothingAfterTheIndexIsReportedAndFails) {
   }
 }
 
+// An ID the index cut on a side whose neighbours show its sector: the image
+// already counts that sector missing ("not found"), and the cut ID must not
+// count it a second time.
+TEST(CutByTheIndex, AnIdCutWhereTheImageExpectsItsSectorIsMissingOnce) {
+  ScratchDir dir;
+  RunResult r = Command(VRXSYNTH_BIN)
+                    .options("--layout 20x2x9x512 --revs 1 --start-angle any")
+                    .arg("-o")
+                    .arg(dir.path("disk.scp"))
+                    .run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = flux2img(dir.path("out.img"), dir.path("disk.scp"));
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  const size_t notFound = linesMatching(r.out, ": not found, filled with 00");
+  ASSERT_GT(linesMatching(r.out, "of them an ID, its sector unread"), 0u) << r.out;
+  EXPECT_EQ(notFound, linesMatching(r.out, "of them an ID, its sector unread")) << r.out;
+  EXPECT_NE(r.out.find("360 sector(s): "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" bad, " + std::to_string(notFound) + " missing, "), std::string::npos)
+      << r.out;
+}
+
 // --- Beside a peer ----------------------------------------------------------
 
 // Every side of `scp` with its index moved half a revolution on: each new

@@ -110,6 +110,9 @@ AttemptResult decodeAmigaAttempt(const FluxTrack& flux, const Attempt& attempt) 
     result.read.sectors.push_back(sectorOf(std::move(s)));
   }
   for (const SectorRead& s : result.read.sectors) result.good += s.good() ? 1 : 0;
+  // A sector's two syncs are its mark: without them the side shows none,
+  // and recovery must know which so as to stop once the side is whole.
+  result.read.marks = result.idRecords > 0 ? SideMarks::kSome : SideMarks::kNone;
   result.read.trackBytes = scratch.size();
   return result;
 }

@@ -233,8 +233,9 @@ int runFlux2Img(const Flux2ImgOptions& options) {
   DiskOutcome outcome = recoverDisk(captures.sides(), advice, recovery);
   if (recovery.amiga) return writeAdf(options, advice, outcome, captures);
   std::ostringstream unread;
-  const size_t unreadIds =
-      reportUnreadIds(outcome, unread) + reportIndexCrossings(outcome, unread);
+  SideCounts lostIds;
+  reportUnreadIds(outcome, unread, lostIds);
+  reportIndexCrossings(outcome, unread, lostIds);
   const DiskMerge merged = diskMergeOf(outcome);
   if (!anySector(merged)) {
     toolFailure("no sector found in any read at any window (" + advice.reason + "); nothing written");
@@ -243,7 +244,7 @@ int runFlux2Img(const Flux2ImgOptions& options) {
   std::ostringstream report;
   Written image;
   if (!buildImage(options, outcome, merged, image, report)) return kNothingWritten;
-  image.tally.missing += unreadIds;
+  image.tally.missing += lostBeyondMissing(lostIds, image.tally);
   report << unread.str();
   const size_t unreadable = reportUnreadSides(captures, report);
   if (!replaceFile(options.outputPath, image.bytes)) return kNothingWritten;

@@ -25,22 +25,19 @@ DiskMerge diskMergeOf(DiskOutcome& outcome) {
   return disk;
 }
 
-size_t reportUnreadIds(const DiskOutcome& outcome, std::ostream& report) {
-  size_t total = 0;
+void reportUnreadIds(const DiskOutcome& outcome, std::ostream& report, SideCounts& lost) {
   for (const SideOutcome& s : outcome.sides) {
     const size_t read = s.merge.side.sectors.size();
     // On an unformatted side an ID mark after a lone sync byte is noise.
     if (s.mostIdRecords <= read || s.merge.side.unformatted()) continue;
-    const size_t lost = s.mostIdRecords - read;
-    total += lost;
-    report << "track " << s.track << " side " << s.side << ": " << lost
+    const size_t unread = s.mostIdRecords - read;
+    lost[{s.track, s.side}] += unread;
+    report << "track " << s.track << " side " << s.side << ": " << unread
            << " sector(s) whose ID record failed its CRC in every read\n";
   }
-  return total;
 }
 
-size_t reportIndexCrossings(const DiskOutcome& outcome, std::ostream& report) {
-  size_t ids = 0;
+void reportIndexCrossings(const DiskOutcome& outcome, std::ostream& report, SideCounts& lost) {
   for (const SideOutcome& s : outcome.sides) {
     for (const SectorKey& key : onlyAcrossIndex(s))
       report << "track " << s.track << " side " << s.side << " sector "
@@ -50,9 +47,18 @@ size_t reportIndexCrossings(const DiskOutcome& outcome, std::ostream& report) {
            << " record(s) cut by the index, with no flux after it";
     if (s.idsCutByIndex > 0) report << "; " << s.idsCutByIndex << " of them an ID, its sector unread";
     report << "\n";
-    ids += s.idsCutByIndex;
+    if (s.idsCutByIndex > 0) lost[{s.track, s.side}] += s.idsCutByIndex;
   }
-  return ids;
+}
+
+size_t lostBeyondMissing(const SideCounts& lost, const SectorTally& tally) {
+  size_t beyond = 0;
+  for (const auto& [where, n] : lost) {
+    const auto missing = tally.missingOnSide.find(where);
+    const size_t known = missing == tally.missingOnSide.end() ? 0 : missing->second;
+    beyond += n > known ? n - known : 0;
+  }
+  return beyond;
 }
 
 }  // namespace brantor_tools

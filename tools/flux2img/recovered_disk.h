@@ -8,6 +8,7 @@
 
 #include "flux2img/disk_recovery.h"
 #include "sectors/disk_merge.h"
+#include "sectors/sector_tally.h"
 
 namespace brantor_tools {
 
@@ -19,13 +20,18 @@ DiskMerge diskMergeOf(DiskOutcome& outcome);
 // Sectors whose ID record failed its CRC in every read, so that no tally of
 // sector IDs can count them: at least as many as one read saw ID records
 // beyond the IDs ever read well. Writes a line for each side with any and
-// returns how many.
-size_t reportUnreadIds(const DiskOutcome& outcome, std::ostream& report);
+// adds them to `lost`, side by side.
+void reportUnreadIds(const DiskOutcome& outcome, std::ostream& report, SideCounts& lost);
 
 // A line for each sector read only by decoding on past the index, and for
 // each side where the index cut a record that no flux after it finished.
-// Returns the IDs so cut: sectors that no tally of sector IDs can count.
-size_t reportIndexCrossings(const DiskOutcome& outcome, std::ostream& report);
+// Adds the IDs so cut to `lost`, side by side: sectors that no tally of
+// sector IDs can count.
+void reportIndexCrossings(const DiskOutcome& outcome, std::ostream& report, SideCounts& lost);
+
+// Of `lost`, the sectors that `tally` does not already count as missing on
+// their side: those that only the lost IDs tell of.
+size_t lostBeyondMissing(const SideCounts& lost, const SectorTally& tally);
 
 }  // namespace brantor_tools
 

@@ -22,6 +22,7 @@ void reportUnnumbered(const SectorGeometry& g, uint32_t cylinder, uint32_t side,
     report << "track " << cylinder << " side " << side << " sector " << r
            << ": not found (an ID numbers sectors up to 255), filled with 00\n";
     ++tally.missing;
+    ++tally.missingOnSide[{cylinder, side}];
   }
 }
 

@@ -79,6 +79,7 @@ SectorTally& SectorTally::operator+=(const SectorTally& o) {
   weak += o.weak;
   unformatted += o.unformatted;
   unformattedPlaces += o.unformattedPlaces;
+  for (const auto& [where, n] : o.missingOnSide) missingOnSide[where] += n;
   return *this;
 }
 
@@ -115,6 +116,7 @@ void tallySide(const SideMerge& side, uint32_t cylinder, uint32_t physicalSide,
   for (const SectorKey& key : expected) {
     const SectorRead* s = pickSector(side.side, key.sector, key.sizeCode);
     count(s, tally);
+    if (s == nullptr) ++tally.missingOnSide[{cylinder, physicalSide}];
     if (s != nullptr && s->good() && s->input == 0) continue;
     sectorAddress(report, cylinder, physicalSide, key.sector, s);
     describeProblem(side, s, kind, report);

@@ -6,14 +6,19 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sectors/disk_reads.h"
 #include "sectors/side_merge.h"
 
 namespace brantor_tools {
+
+// A count for each track side, by (track, side) as the report names them.
+using SideCounts = std::map<std::pair<uint32_t, uint32_t>, size_t>;
 
 struct SectorTally {
   size_t good = 0;         // read well by the first read
@@ -29,6 +34,10 @@ struct SectorTally {
   // Places of a raw image on unformatted sides, filled: the image claims
   // sectors there that the disk never had.
   size_t unformattedPlaces = 0;
+  // Of the missing, how many on each track side ((track, side) as
+  // reported), so that what else finds a sector lost on a side (an ID the
+  // index cut, or one whose CRC failed in every read) is not counted twice.
+  SideCounts missingOnSide;
 
   size_t expected() const { return good + recovered + bad + missing; }
   // Every expected sector good, and the image holds all that was found and
