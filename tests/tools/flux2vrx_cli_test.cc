@@ -69,6 +69,28 @@ TEST(Flux2VrxCli, UnusableInputWritesNothingAndKeepsTheOldFile) {
   }
 }
 
+// A clock no device counts by would move every transition, or spread each
+// interval over many bytes: refused before the capture is read.
+TEST(Flux2VrxCli, RefusesAClockNoCaptureDeviceCountsBy) {
+  ScratchDir dir;
+  synth(dir, "clean.scp");
+  for (const char* rate : {"1", "999999", "200000001", "1000M"}) {
+    SCOPED_TRACE(rate);
+    const RunResult r = Command(FLUX2VRX_BIN).arg("-r").arg(rate).arg("-o").arg(dir.path("disk.vrx"))
+                            .arg(dir.path("clean.scp")).run();
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("expected a sample rate a capture device counts by, 1M to 200M"),
+              std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path("disk.vrx")));
+  }
+  for (const char* rate : {"1M", "200M"}) {
+    SCOPED_TRACE(rate);
+    const RunResult r = Command(FLUX2VRX_BIN).arg("-r").arg(rate).arg("-o").arg(dir.path("disk.vrx"))
+                            .arg(dir.path("clean.scp")).run();
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+}
+
 TEST(Flux2VrxCli, ADamagedStreamLeavesItsSideOutAndSaysWhich) {
   ScratchDir dir;
   synth(dir, "set/");

@@ -353,6 +353,8 @@ TEST(ScpFile, RefusesHostileFilesWithAMessage) {
       {"8-bit cells", edited([](auto& b) { b[9] = 8; }), kFileRefused, "flux words of 8 bits"},
       {"heads 3", edited([](auto& b) { b[10] = 3; }), kFileRefused, "heads field 3"},
       {"no revolutions", edited([](auto& b) { b[5] = 0; }), kFileRefused, "claims no revolutions"},
+      {"ticks of over 1 us", edited([](auto& b) { b[11] = 40; }), kFileRefused,
+       "resolution 40, ticks of 1025 ns, slower than any capture device counts"},
       {"offset into the header", edited(at32(16 + 4, 8)), kFileRefused, "inside the file's header"},
       {"cut in a track header", std::vector<uint8_t>(base.begin(), base.begin() + track1 + 10),
        kSideRefused, "runs past the end of the file"},
@@ -395,6 +397,88 @@ TEST(ScpFile, RefusesHostileFilesWithAMessage) {
     EXPECT_NE(err.text().find(c.message), std::string::npos) << err.text();
     EXPECT_NE(err.text().find("disk.scp: track entry 1 (cylinder 0 side 1): "),
               std::string::npos) << err.text();
+  }
+}
+
+// No writer stores flux twice. A file whose revolutions point at one block
+// claims the block's time once for each: a few kilobytes claiming hours of
+// flux, or gigabytes of VRX. Each side that shares bytes is refused, by
+// both ways of reading it, and names the revolution it shares them with;
+// the others read.
+TEST(ScpFile, RefusesFluxThatTwoRevolutionsShare) {
+  ScpSpec spec;
+  spec.tracks = {trackOf(0, 3), trackOf(1, 3), trackOf(2, 3)};
+  const std::vector<uint8_t> base = buildScp(spec);
+  // The data offset of revolution `r` of track `entry`, and where its words lie.
+  auto offsetField = [&](uint32_t entry, uint32_t r) { return scpTrackOffset(spec, entry) + 4 + 12 * r + 8; };
+  auto wordsAt = [&](uint32_t entry, uint32_t r) {
+    return scpTrackOffset(spec, entry) + readLe32(&base[offsetField(entry, r)]);
+  };
+  struct Case {
+    const char* what;
+    uint32_t entry, revolution;  // made to point at
+    uint32_t atEntry, atRevolution, plusWords;
+    std::vector<bool> refused;  // by side
+    const char* message;        // of the first side refused
+    const char* partner;        // the revolution it names
+  };
+  const Case cases[] = {
+      {"a revolution on its own track's other", 1, 2, 1, 0, 0, {false, true, false},
+       "track entry 1 (cylinder 0 side 1): revolution 3's flux shares the bytes at",
+       " with its revolution 1; "},
+      {"part way into another track's words", 0, 1, 2, 1, 5, {true, false, true},
+       "track entry 0 (cylinder 0 side 0): revolution 2's flux shares the bytes at",
+       " with track entry 2's revolution 2; "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = base;
+    const uint32_t target = wordsAt(c.atEntry, c.atRevolution) + 2 * c.plusWords;
+    writeLe32(&bytes[offsetField(c.entry, c.revolution)], target - scpTrackOffset(spec, c.entry));
+    for (FluxReading reading : {FluxReading::kAnySides, FluxReading::kEverySide}) {
+      ScpFile file;
+      StreamCapture err(std::cerr);
+      ASSERT_TRUE(file.openBytes(bytes, "disk.scp", reading));
+      ASSERT_EQ(file.sides().size(), 3u);
+      for (size_t s = 0; s < 3; ++s) {
+        FluxTimeline t;
+        VrxSide v;
+        EXPECT_EQ(file.readSide(s, t), !c.refused[s]) << "side " << s;
+        EXPECT_EQ(file.readSideAsVrx(s, kDefaultVrxRate, v), !c.refused[s]) << "side " << s;
+      }
+      EXPECT_NE(err.text().find(std::string("disk.scp: ") + c.message), std::string::npos)
+          << err.text();
+      EXPECT_NE(err.text().find(c.partner), std::string::npos) << err.text();
+      EXPECT_NE(err.text().find("no capture stores flux twice"), std::string::npos);
+    }
+  }
+}
+
+// Words that each carry most of a counter's round add up to a minute within
+// some 37,000 words: the side is refused there, part way through its words,
+// so that no more than a minute's flux is ever spread over a clock (at 25
+// MHz, 255 ticks a byte, some 6 MB).
+TEST(ScpFile, RefusesASideThatRunsOnPastAMinute) {
+  for (uint32_t words : {36'000u, 40'000u}) {
+    SCOPED_TRACE(words);
+    ScpSpec spec;
+    spec.revolutions = 1;
+    spec.tracks = {ScpTrack{0, {ScpRevolution{8'000'000, std::vector<uint16_t>(words, 0xFFFF)}}}};
+    ScpFile file;
+    ASSERT_TRUE(openScp(file, buildScp(spec)).ok);
+    StreamCapture err(std::cerr);
+    FluxTimeline t;
+    VrxSide v;
+    const bool within = uint64_t{words} * 0xFFFF <= 60 * 40'000'000ull;
+    EXPECT_EQ(file.readSide(0, t), within);
+    EXPECT_EQ(file.readSideAsVrx(0, kDefaultVrxRate, v), within);
+    if (!within) {
+      EXPECT_NE(err.text().find("disk.scp: track entry 0 (cylinder 0 side 0): the flux runs on past "
+                                "60 s, longer than any capture of a track side"),
+                std::string::npos)
+          << err.text();
+      EXPECT_LT(v.record.flux.intervals.size(), size_t{7} << 20) << "spread over the VRX clock";
+    }
   }
 }
 

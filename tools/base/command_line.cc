@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iostream>
 
+#include "base/capture_clock.h"
+
 namespace brantor_tools {
 namespace {
 
@@ -88,9 +90,10 @@ bool parseRate(const std::string& option, const std::string& text, uint32_t& out
   double value = 0.0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   const double hz = std::round(value * scale);
-  if (error != std::errc() || end != digits.data() + digits.size() || !(hz >= 1.0) ||
-      hz > 4294967295.0)
+  if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(hz))
     return complain(option, text, "a sample rate in Hz, e.g. 25000000 or 25M");
+  if (!isCaptureClock(hz))
+    return complain(option, text, "a sample rate a capture device counts by, 1M to 200M");
   out = static_cast<uint32_t>(hz);
   return true;
 }

@@ -29,7 +29,8 @@ bool parseCount(const std::string& option, const std::string& text, uint64_t& ou
 bool parseReal(const std::string& option, const std::string& text, double& out);
 // A number with an optional "%" after it, e.g. +0.5%.
 bool parsePercent(const std::string& option, const std::string& text, double& out);
-// Hz, with an optional k or M (or kHz, MHz) after it: 25000000, 12M, 28.322MHz.
+// Hz, with an optional k or M (or kHz, MHz) after it: 25000000, 12M,
+// 28.322MHz; only a clock a capture device counts by (isCaptureClock).
 bool parseRate(const std::string& option, const std::string& text, uint32_t& out);
 
 }  // namespace brantor_tools

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/byte_order.h"
+#include "base/capture_clock.h"
 #include "base/guarded_main.h"
 #include "base/reader_messages.h"
 #include "flux/flux_source.h"
@@ -25,9 +26,6 @@ constexpr uint64_t kOverflow = 0x10000;
 constexpr size_t kOutOfBandHeader = 1 + 1 + 2;  // 0x0D, type, size
 constexpr uint16_t kPositionBlockBytes = 4 + 4;        // StreamInfo, StreamEnd
 constexpr uint16_t kIndexBlockBytes = 4 + 4 + 4;       // position, samples, index clock
-// No board samples flux slower than MFM's microsecond cells need, nor
-// faster than a gigahertz.
-constexpr long double kLowestClockHz = 1e6L, kHighestClockHz = 1e9L;
 // The index clock divides the sample clock down.
 constexpr long double kLowestIndexClockHz = 1e3L;
 
@@ -225,7 +223,7 @@ bool Reader::info(const Block& b, StreamFacts& facts) const {
     const std::string_view key = trimmed(pair.substr(0, equals));
     const std::string_view value = trimmed(pair.substr(equals + 1));
     if (key == "name" && value == "Greaseweazle") facts.indexOneFluxLate = true;
-    if (key == "sck" && !clock("sck", value, kLowestClockHz, facts.sampleHz)) return false;
+    if (key == "sck" && !clock("sck", value, kSlowestCaptureHz, facts.sampleHz)) return false;
     if (key == "ick" && !clock("ick", value, kLowestIndexClockHz, facts.indexHz)) return false;
   }
   return true;
@@ -236,7 +234,7 @@ bool Reader::clock(std::string_view key, std::string_view value, long double low
   double hz = 0.0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), hz);
   if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(hz) ||
-      hz < lowest || hz > kHighestClockHz)
+      hz < lowest || hz > kFastestCaptureHz)
     return fail("KFInfo gives " + std::string(key) + "=" + std::string(value) +
                 ", not a clock a board runs at");
   out = hz;

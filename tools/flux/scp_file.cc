@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <tuple>
 
 #include "base/byte_order.h"
+#include "base/capture_clock.h"
 #include "base/guarded_main.h"
 #include "base/reader_messages.h"
 #include "flux/wide_flux_runs.h"
@@ -152,6 +154,11 @@ bool ScpFile::readHeader() {
   // revolution; with one revolution it cannot have cued it anywhere else.
   indexCued_ = (flags & kFlagIndexCued) != 0 || revolutions_ == 1;
   tickHz_ = kBaseHz / (resolution_ + 1);
+  if (!isCaptureClock(tickHz_)) {
+    readerMessages() << toolPrefix() << n << ": resolution " << unsigned{resolution_} << ", ticks of "
+                     << 25 * (resolution_ + 1) << " ns, slower than any capture device counts\n";
+    return false;
+  }
   statedChecksum_ = readLe32(&h[12]);
   return summingAsRead_ || sumWholeFile();
 }
@@ -184,6 +191,7 @@ bool ScpFile::listTracks() {
   }
   offsets_.resize(tableEntries_);
   mapSides();
+  findSharedFlux();
   return !summingAsRead_ || planChecksum();
 }
 
@@ -236,6 +244,50 @@ void ScpFile::mapSides() {
   }
 }
 
+// Sorted by where they start, the revolutions' flux overlaps only where
+// one starts before the furthest end of those before it. Flux that runs
+// past the file is left to prepareSide, which refuses it anyway.
+void ScpFile::findSharedFlux() {
+  struct Claim {
+    uint64_t at = 0;
+    uint64_t end = 0;
+    uint32_t side = 0;
+    uint32_t revolution = 0;
+  };
+  std::vector<Claim> claims;
+  std::vector<Revolution> revolutions;
+  uint8_t number = 0;
+  for (size_t s = 0; s < sides_.size(); ++s) {
+    const uint32_t entry = entryOfSide_[s];
+    if (!readRevolutions(entry, revolutions, number).empty()) continue;
+    for (size_t r = 0; r < revolutions.size(); ++r) {
+      const uint64_t at = uint64_t{offsets_[entry]} + revolutions[r].dataOffset;
+      const uint64_t bytes = 2 * uint64_t{revolutions[r].words};
+      if (bytes == 0 || at > file_.size() || bytes > file_.size() - at) continue;
+      claims.push_back({at, at + bytes, static_cast<uint32_t>(s), static_cast<uint32_t>(r)});
+    }
+  }
+  // Ties in file order, so that a message names the first of the others.
+  std::sort(claims.begin(), claims.end(), [](const Claim& a, const Claim& b) {
+    return std::tie(a.at, a.side, a.revolution) < std::tie(b.at, b.side, b.revolution);
+  });
+  sharedOfSide_.assign(sides_.size(), {});
+  const auto mark = [this](const Claim& claim, const Claim& other, uint64_t at) {
+    SharedFlux& shared = sharedOfSide_[claim.side];
+    if (shared.shared) return;
+    shared = {true, claim.revolution, entryOfSide_[other.side], other.revolution, at};
+  };
+  size_t furthest = 0;  // of the claims before this one, the one that ends last
+  for (size_t i = 1; i < claims.size(); ++i) {
+    const Claim& before = claims[furthest];
+    if (claims[i].at < before.end) {
+      mark(claims[i], before, claims[i].at);
+      mark(before, claims[i], claims[i].at);
+    }
+    if (claims[i].end > before.end) furthest = i;
+  }
+}
+
 // Everything readSide and readSideAsVrx check before the flux itself:
 // the track's header and where each revolution's words lie. Sets `where`
 // for later messages and `words` to the words of all revolutions.
@@ -272,6 +324,16 @@ bool ScpFile::prepareSide(size_t index, std::string& where, std::vector<Revoluti
     }
     words += rev.words;
   }
+  const SharedFlux& shared = sharedOfSide_[index];
+  if (shared.shared) {
+    readerMessages() << toolPrefix() << where << "revolution " << shared.revolution + 1
+                     << "'s flux shares the bytes at " << shared.at << " with "
+                     << (shared.otherEntry == entry ? std::string("its")
+                                                    : entryText(shared.otherEntry) + "'s")
+                     << " revolution " << shared.otherRevolution + 1
+                     << "; no capture stores flux twice, so neither is read\n";
+    return false;
+  }
   if (words > kMaxTrackWords) {
     readerMessages() << toolPrefix() << where << words << " flux words, more than the "
                      << kMaxTrackWords << " a track side holds\n";
@@ -287,9 +349,11 @@ bool ScpFile::prepareSide(size_t index, std::string& where, std::vector<Revoluti
 // `takesWords()` is offered the words themselves first (`sink.words`), and
 // the pieces shrink to the block of sixteen it leaves. Notes around each
 // revolution's start, and after the last, the transitions either side for
-// placeIndexes. Returns false (printed) when the file cannot be read.
+// placeIndexes. Returns false (printed) when the file cannot be read, or
+// the flux runs on past kLongestSideSeconds; `where` begins the message.
 template <typename Sink>
-bool ScpFile::decodeFlux(size_t index, const std::vector<Revolution>& revolutions, Sink& sink,
+bool ScpFile::decodeFlux(size_t index, const std::string& where,
+                         const std::vector<Revolution>& revolutions, Sink& sink,
                          std::vector<IndexRoom>& rooms, uint64_t& transitions) const {
   // One buffer a thread, kept from side to side: sides may be read on
   // several threads at once, and fresh memory costs the kernel's pages.
@@ -312,12 +376,21 @@ bool ScpFile::decodeFlux(size_t index, const std::vector<Revolution>& revolution
     transitions += count;
   };
   const bool straight = sink.takesWords();
+  // Checked a piece at a time, so that flux of words that each carry a
+  // long time is refused before it is spread over a clock's ticks.
+  const auto longest = static_cast<uint64_t>(kLongestSideSeconds * tickHz_);
   uint32_t sum = 0;  // of the words read, for the checksum
   for (const Revolution& rev : revolutions) {
     rooms.push_back(next);
     if (!file_.read(track + rev.dataOffset, 2 * uint64_t{rev.words}, words)) return false;
     if (summingAsRead_) sum += sumBytes(words.data(), words.size());
     for (size_t from = 0; from < rev.words;) {
+      if (time > longest) {
+        readerMessages() << toolPrefix() << where << "the flux runs on past "
+                         << static_cast<double>(kLongestSideSeconds)
+                         << " s, longer than any capture of a track side\n";
+        return false;
+      }
       const uint8_t* const piece = words.data() + 2 * from;
       size_t count = std::min<size_t>(kPiece, rev.words - from);
       if (straight) {
@@ -354,7 +427,10 @@ class TimelineSink {
   explicit TimelineSink(std::vector<uint64_t>& transitions) : transitions_(transitions) {}
   bool takesWords() const { return false; }
   size_t words(const uint8_t*, size_t, uint64_t&) { return 0; }
-  uint64_t* room(size_t) { return transitions_.data() + used_; }
+  uint64_t* room(size_t count) {
+    if (transitions_.size() < used_ + count) transitions_.resize(used_ + count);
+    return transitions_.data() + used_;
+  }
   void took(const uint64_t*, size_t count) { used_ += count; }
   void endRevolution() {}
   size_t used() const { return used_; }
@@ -401,18 +477,18 @@ bool ScpFile::readSide(size_t index, FluxTimeline& out) const {
   out.tickHz = tickHz_;
   out.indexes.clear();
   // Every word is at most one transition. The transitions keep their
-  // buffer: resized from the last side's count, only what it lacks is
-  // cleared. Room for an eighth more, when it must grow, lets the next
-  // side, as a rule a little longer or shorter, fit where this one is:
-  // growing moves it all to fresh memory, whose every page the kernel must
-  // then supply.
+  // buffer, and grow into it a piece at a time, so that flux refused part
+  // way costs only what was read. Room for an eighth more, when it must
+  // grow, lets the next side, as a rule a little longer or shorter, fit
+  // where this one is: growing moves it all to fresh memory, whose every
+  // page the kernel must then supply.
   std::vector<uint64_t>& transitions = out.transitions;
   if (transitions.capacity() < words) transitions.reserve(words + words / 8);
-  transitions.resize(words);
+  transitions.clear();
   TimelineSink sink(transitions);
   std::vector<IndexRoom> rooms;
   uint64_t count = 0;
-  const bool read = decodeFlux(index, revolutions, sink, rooms, count);
+  const bool read = decodeFlux(index, where, revolutions, sink, rooms, count);
   transitions.resize(read ? sink.used() : 0);
   if (!read) return false;
   if (transitions.empty()) {
@@ -448,7 +524,7 @@ bool ScpFile::readSideAsVrx(size_t index, uint32_t sampleRate, VrxSide& out) con
   VrxSink sink(writer, record.flux.revolutionLengths);
   std::vector<IndexRoom> rooms;
   uint64_t count = 0;
-  const bool read = decodeFlux(index, revolutions, sink, rooms, count);
+  const bool read = decodeFlux(index, where, revolutions, sink, rooms, count);
   writer.finish();
   record.flux.intervals = std::move(bytes);
   if (!read) return false;

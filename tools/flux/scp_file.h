@@ -40,8 +40,9 @@ class ScpFile : public FluxSource {
   const std::vector<FluxSide>& sides() const override { return sides_; }
   // Revolutions go back to back on one time line. Prints what is wrong and
   // returns false when the track's header or flux lies outside the file,
-  // starts inside the header, claims more words than a track side holds,
-  // or holds no transition.
+  // starts inside the header, shares bytes with another revolution's flux
+  // (this track's or another's), claims more words than a track side
+  // holds, runs on past kLongestSideSeconds, or holds no transition.
   bool readSide(size_t index, FluxTimeline& out) const override;
   bool readSideAsVrx(size_t index, uint32_t sampleRate, VrxSide& out) const override;
   const std::string& name() const override { return file_.name(); }
@@ -85,6 +86,7 @@ class ScpFile : public FluxSource {
   std::string readRevolutions(uint32_t entry, std::vector<Revolution>& out,
                               uint8_t& number) const;
   void mapSides();
+  void findSharedFlux();
   // Where an index may go: after the last transition before the start of
   // a revolution (if any), no later than the first after it (if any).
   struct IndexRoom {
@@ -96,7 +98,8 @@ class ScpFile : public FluxSource {
   bool prepareSide(size_t index, std::string& where, std::vector<Revolution>& revolutions,
                    uint64_t& words) const;
   template <typename Sink>
-  bool decodeFlux(size_t index, const std::vector<Revolution>& revolutions, Sink& sink,
+  bool decodeFlux(size_t index, const std::string& where,
+                  const std::vector<Revolution>& revolutions, Sink& sink,
                   std::vector<IndexRoom>& rooms, uint64_t& transitions) const;
   void placeIndexes(const std::vector<Revolution>& revolutions, const std::vector<IndexRoom>& rooms,
                     std::vector<uint64_t>& indexes) const;
@@ -122,6 +125,18 @@ class ScpFile : public FluxSource {
   std::vector<uint32_t> offsets_;  // the track table, as far as it reaches
   std::vector<FluxSide> sides_;
   std::vector<uint32_t> entryOfSide_;  // table entry of each of sides_
+  // Where a side's flux lies in bytes that another revolution's flux also
+  // claims: no writer stores flux twice, and a file that points many
+  // revolutions at one block would cost memory and time many times its
+  // size.
+  struct SharedFlux {
+    bool shared = false;
+    uint32_t revolution = 0;       // this side's, from 0
+    uint32_t otherEntry = 0;
+    uint32_t otherRevolution = 0;  // from 0
+    uint64_t at = 0;               // the first byte both claim
+  };
+  std::vector<SharedFlux> sharedOfSide_;
 };
 
 }  // namespace brantor_tools
