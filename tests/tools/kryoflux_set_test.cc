@@ -98,6 +98,12 @@ TEST(KryoFluxSet, RefusesWhatIsNoSetWithAMessage) {
   const std::string one = dir.writeFile("x/track00.0.raw", streamOf(100));
   const std::string other = dir.writeFile("y/track00.0.raw", streamOf(100));
   const std::string badName = dir.writeFile("disk.raw", streamOf(100));
+  dir.makeDir("links");
+  const std::string linked = dir.writeFile("links/track00.0.raw", streamOf(100));
+  const std::string hardLink = dir.file("links/track00.1.raw");
+  const std::string softLink = dir.file("links/track01.0.raw");
+  ASSERT_EQ(::link(linked.c_str(), hardLink.c_str()), 0);
+  ASSERT_EQ(::symlink("track00.0.raw", softLink.c_str()), 0);
   struct Case {
     const char* what;
     std::vector<std::string> paths;
@@ -110,6 +116,11 @@ TEST(KryoFluxSet, RefusesWhatIsNoSetWithAMessage) {
       {"two files of one side", {one, other}, other + " and " + one + " both hold cylinder 0 side 0"},
       {"a file not named NN.S.raw", {badName}, badName + ": not named <prefix>NN.S.raw"},
       {"a path that is not there", {dir.file("gone00.0.raw")}, "cannot open " + dir.file("gone00.0.raw")},
+      {"one file under the names of two sides", {linked, hardLink},
+       hardLink + " and " + linked + " are one file; a stream holds the flux of one track side"},
+      {"a link to another side's file", {linked, softLink},
+       softLink + " and " + linked + " are one file"},
+      {"a directory of links", {dir.file("links")}, " are one file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,5 +1,7 @@
 #include "flux/kryoflux_set.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -65,6 +67,23 @@ bool addDirectory(const std::string& path, std::map<SideSlot, std::string>& file
   return true;
 }
 
+// One file under two names (links, or a directory and a file in it given
+// both) would be read as two track sides: a set of links to one stream
+// costs what a whole disk does. No board writes one stream for two sides.
+bool eachFileOnce(const std::map<SideSlot, std::string>& files) {
+  std::map<std::pair<dev_t, ino_t>, const std::string*> seen;
+  for (const auto& [slot, path] : files) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) continue;  // reading it will say why
+    const auto [it, added] = seen.emplace(std::pair{status.st_dev, status.st_ino}, &path);
+    if (added) continue;
+    readerMessages() << toolPrefix() << path << " and " << *it->second
+                     << " are one file; a stream holds the flux of one track side\n";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool parseKryoFluxName(const std::string& fileName, FluxSide& side) {
@@ -112,6 +131,7 @@ bool KryoFluxSet::open(const std::vector<std::string>& paths) {
     readerMessages() << toolPrefix() << "no KryoFlux stream file given\n";
     return false;
   }
+  if (!eachFileOnce(files)) return false;
   for (const auto& [slot, path] : files) {
     sides_.push_back({slot.first, slot.second});
     paths_.push_back(path);

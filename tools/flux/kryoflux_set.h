@@ -24,8 +24,8 @@ class KryoFluxSet : public FluxSource {
   // Each path is a stream file, or a directory whose files of such names
   // (one level down; other names are passed over) all belong to the set.
   // Prints what is wrong and returns false when a path cannot be listed, a
-  // file given by name is not named NN.S.raw, nothing is found, or two files
-  // name the same track side.
+  // file given by name is not named NN.S.raw, nothing is found, two files
+  // name the same track side, or two names are one file.
   bool open(const std::vector<std::string>& paths);
 
   const std::vector<FluxSide>& sides() const override { return sides_; }
