@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,13 +35,23 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Only async-signal-safe calls between fork and exec.
-[[noreturn]] void execChild(int outFd, int errFd, const char* workDir, char** argv, char** envp) {
+bool limit(int resource, unsigned long long bytes) {
+  if (bytes == 0) return true;
+  const rlimit value{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+  return ::setrlimit(resource, &value) == 0;
+}
+
+// Only async-signal-safe calls (and plain system calls) between fork and exec.
+[[noreturn]] void execChild(int outFd, int errFd, const ProcessOptions& options, char** argv,
+                            char** envp) {
   int nullFd = ::open("/dev/null", O_RDONLY);
   if (nullFd < 0 || ::dup2(nullFd, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0) {
     ::_exit(127);
   }
+  const char* workDir = options.workDir.c_str();
   if (*workDir && ::chdir(workDir) != 0) ::_exit(127);
+  if (!limit(RLIMIT_AS, options.addressSpaceLimit) || !limit(RLIMIT_FSIZE, options.fileSizeLimit))
+    ::_exit(127);
   ::execve(argv[0], argv, envp);
   ::_exit(127);
 }
@@ -94,8 +105,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
   if (pid == 0) {
     ::close(outPipe[0]);
     ::close(errPipe[0]);
-    execChild(outPipe[1], errPipe[1], options.workDir.c_str(), argvPointers.data(),
-              envPointers.data());
+    execChild(outPipe[1], errPipe[1], options, argvPointers.data(), envPointers.data());
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);

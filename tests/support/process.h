@@ -20,6 +20,11 @@ struct ProcessOptions {
   std::vector<std::pair<std::string, std::string>> environment;
   // The child's working directory; empty keeps the current one.
   std::string workDir;
+  // Limits set in the child before it starts, in bytes; 0 sets none. An
+  // allocation past the first fails in the child; a write past the second
+  // gets it SIGXFSZ, or EFBIG where it ignores that.
+  unsigned long long addressSpaceLimit = 0;
+  unsigned long long fileSizeLimit = 0;
 };
 
 // Executes argv[0] (a path: no search of PATH) with the words `argv`, so

@@ -36,8 +36,18 @@ Command& Command::args(const std::vector<std::string>& words) {
   return *this;
 }
 
+Command& Command::limitAddressSpace(unsigned long long bytes) {
+  options_.addressSpaceLimit = bytes;
+  return *this;
+}
+
+Command& Command::limitFileSize(unsigned long long bytes) {
+  options_.fileSizeLimit = bytes;
+  return *this;
+}
+
 RunResult Command::run() const {
-  ProcessResult child = runProcess(words_);
+  ProcessResult child = runProcess(words_, options_);
   RunResult result;
   // A program that crashed must not pass for one that succeeded.
   result.status = child.signal != 0 ? 128 + child.signal : child.exitStatus;

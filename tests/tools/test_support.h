@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/process.h"
 #include "synth/disk_plan.h"
 #include "sectors/layout.h"
 #include "synth/track_bytes.h"
@@ -45,6 +46,11 @@ class Command {
   // Each of `words`, exactly as given.
   Command& args(const std::vector<std::string>& words);
 
+  // Run it with at most `bytes` of address space, or writing files of at
+  // most `bytes` (see ProcessOptions).
+  Command& limitAddressSpace(unsigned long long bytes);
+  Command& limitFileSize(unsigned long long bytes);
+
   const std::vector<std::string>& words() const { return words_; }
 
   // Runs the program with standard input from /dev/null and both output
@@ -53,6 +59,7 @@ class Command {
 
  private:
   std::vector<std::string> words_;
+  ProcessOptions options_;
 };
 
 // Option text split at blanks, as Command::options splits it.
