@@ -1,6 +1,6 @@
 // Little-endian numbers, as both file formats store them.
-#ifndef TOOLS_COMMON_BYTE_ORDER_H_
-#define TOOLS_COMMON_BYTE_ORDER_H_
+#ifndef TOOLS_BASE_BYTE_ORDER_H_
+#define TOOLS_BASE_BYTE_ORDER_H_
 
 #include <cstdint>
 #include <vector>
@@ -35,4 +35,4 @@ inline void appendLe16(std::vector<uint8_t>& out, uint16_t value) {
 
 }  // namespace brantor_tools
 
-#endif  // TOOLS_COMMON_BYTE_ORDER_H_
+#endif  // TOOLS_BASE_BYTE_ORDER_H_

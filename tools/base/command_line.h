@@ -1,8 +1,8 @@
 // A small long-option scanner for the tools: "--name value", "--name=value"
 // or a flag "--name"; single-letter aliases such as "-o". Each value is
 // handed to its option's handler, which prints its own complaint.
-#ifndef TOOLS_COMMON_COMMAND_LINE_H_
-#define TOOLS_COMMON_COMMAND_LINE_H_
+#ifndef TOOLS_BASE_COMMAND_LINE_H_
+#define TOOLS_BASE_COMMAND_LINE_H_
 
 #include <cstdint>
 #include <functional>
@@ -35,4 +35,4 @@ bool parseRate(const std::string& option, const std::string& text, uint32_t& out
 
 }  // namespace brantor_tools
 
-#endif  // TOOLS_COMMON_COMMAND_LINE_H_
+#endif  // TOOLS_BASE_COMMAND_LINE_H_

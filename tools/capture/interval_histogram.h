@@ -1,7 +1,7 @@
 // How often each interval length occurs. A VRX interval is one byte of
 // sample-clock ticks, so 256 counters hold any number of them exactly.
-#ifndef TOOLS_COMMON_INTERVAL_HISTOGRAM_H_
-#define TOOLS_COMMON_INTERVAL_HISTOGRAM_H_
+#ifndef TOOLS_CAPTURE_INTERVAL_HISTOGRAM_H_
+#define TOOLS_CAPTURE_INTERVAL_HISTOGRAM_H_
 
 #include <array>
 #include <cstdint>
@@ -21,4 +21,4 @@ struct IntervalHistogram {
 
 }  // namespace brantor_tools
 
-#endif  // TOOLS_COMMON_INTERVAL_HISTOGRAM_H_
+#endif  // TOOLS_CAPTURE_INTERVAL_HISTOGRAM_H_

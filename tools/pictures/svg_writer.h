@@ -1,8 +1,8 @@
 // Builds an SVG picture as text: no library, so the tools stay
 // self-contained and the file renders in any browser or SVG renderer.
 // Coordinates are user units, one pixel each at the picture's own size.
-#ifndef TOOLS_COMMON_SVG_WRITER_H_
-#define TOOLS_COMMON_SVG_WRITER_H_
+#ifndef TOOLS_PICTURES_SVG_WRITER_H_
+#define TOOLS_PICTURES_SVG_WRITER_H_
 
 #include <sstream>
 #include <string>
@@ -54,4 +54,4 @@ std::string xmlEscaped(const std::string& text);
 
 }  // namespace brantor_tools
 
-#endif  // TOOLS_COMMON_SVG_WRITER_H_
+#endif  // TOOLS_PICTURES_SVG_WRITER_H_

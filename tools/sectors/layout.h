@@ -1,7 +1,7 @@
 // The shape of a disk: how many tracks, sides and sectors, how large the
 // sectors are and at which density they are recorded.
-#ifndef TOOLS_COMMON_LAYOUT_H_
-#define TOOLS_COMMON_LAYOUT_H_
+#ifndef TOOLS_SECTORS_LAYOUT_H_
+#define TOOLS_SECTORS_LAYOUT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -52,4 +52,4 @@ size_t sectorOffset(const Layout& layout, uint32_t track, uint32_t side, uint32_
 
 }  // namespace brantor_tools
 
-#endif  // TOOLS_COMMON_LAYOUT_H_
+#endif  // TOOLS_SECTORS_LAYOUT_H_

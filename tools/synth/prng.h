@@ -1,8 +1,8 @@
 // Reproducible random numbers. The engine's output is fixed by the C++
 // standard; the distributions of <random> are not, so the few we need are
 // written here to keep a --seed meaning the same capture on every library.
-#ifndef TOOLS_COMMON_PRNG_H_
-#define TOOLS_COMMON_PRNG_H_
+#ifndef TOOLS_SYNTH_PRNG_H_
+#define TOOLS_SYNTH_PRNG_H_
 
 #include <cstdint>
 #include <random>
@@ -29,4 +29,4 @@ class Prng {
 
 }  // namespace brantor_tools
 
-#endif  // TOOLS_COMMON_PRNG_H_
+#endif  // TOOLS_SYNTH_PRNG_H_

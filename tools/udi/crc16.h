@@ -1,7 +1,7 @@
 // CRC-16/CCITT-FALSE as MFM controllers compute it over ID and data records:
 // polynomial 0x1021, most significant bit first, register preset 0xFFFF.
-#ifndef TOOLS_COMMON_CRC16_H_
-#define TOOLS_COMMON_CRC16_H_
+#ifndef TOOLS_UDI_CRC16_H_
+#define TOOLS_UDI_CRC16_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -19,4 +19,4 @@ uint16_t recordCrc(uint8_t mark, const uint8_t* body, size_t size);
 
 }  // namespace brantor_tools
 
-#endif  // TOOLS_COMMON_CRC16_H_
+#endif  // TOOLS_UDI_CRC16_H_

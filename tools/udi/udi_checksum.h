@@ -5,8 +5,8 @@
 // brantor keeps it unsigned, so right shifts bring in zeros; the format's
 // reference code keeps it in a signed 32-bit integer, so right shifts copy
 // bit 31. Readers built from the reference code accept only the latter.
-#ifndef TOOLS_COMMON_UDI_CHECKSUM_H_
-#define TOOLS_COMMON_UDI_CHECKSUM_H_
+#ifndef TOOLS_UDI_UDI_CHECKSUM_H_
+#define TOOLS_UDI_UDI_CHECKSUM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -21,4 +21,4 @@ const char* checksumName(UdiChecksum variant);
 
 }  // namespace brantor_tools
 
-#endif  // TOOLS_COMMON_UDI_CHECKSUM_H_
+#endif  // TOOLS_UDI_UDI_CHECKSUM_H_
