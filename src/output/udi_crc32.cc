@@ -7,8 +7,6 @@
 #include <immintrin.h>
 #endif
 
-#include "output/udi_saver.h"
-
 namespace {
 
 constexpr uint32_t kReflectedPolynomial = 0xEDB88320;  // 0x04C11DB7 bit-reversed

@@ -14,6 +14,7 @@
 #include "output/output_file.h"
 #include "output/output_is_an_input.h"
 #include "output/prefault.h"
+#include "output/udi_crc32.h"
 
 namespace {
 

@@ -41,10 +41,4 @@ class UDI_Saver : public ImgSaver {
                                  std::vector<uint8_t>& image, TracksAnalyser* analyser);
 };
 
-// The file's checksum: reflected CRC-32 (0xEDB88320) with the register
-// started at 0xFFFFFFFF, each byte complemented on the way in and the
-// register complemented after it, and no final XOR. "123456789" gives
-// 0xD202D277.
-uint32_t udiCrc32(const uint8_t* data, size_t size);
-
 #endif  // OUTPUT_UDI_SAVER_H_

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "output/udi_crc32.h"
 #include "output/udi_saver.h"
 #include "output/udi_test_util.h"
 #include "support/mfm_flux.h"

@@ -10,6 +10,7 @@
 
 #include "cli/settings.h"
 #include "input/flux_track.h"
+#include "output/udi_crc32.h"
 #include "output/udi_test_util.h"
 #include "support/mfm_flux.h"
 #include "support/stream_capture.h"
