@@ -11,7 +11,7 @@
 
 #include "base/file_io.h"
 #include "capture/vrx_file.h"
-#include "pictures/map_svg.h"
+#include "sectors/map_svg.h"
 #include "sectors/layout.h"
 #include "picture_probe.h"
 #include "test_support.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
-#include <tuple>
 
 #include "base/byte_order.h"
 #include "base/capture_clock.h"
@@ -267,10 +266,9 @@ void ScpFile::findSharedFlux() {
       claims.push_back({at, at + bytes, static_cast<uint32_t>(s), static_cast<uint32_t>(r)});
     }
   }
-  // Ties in file order, so that a message names the first of the others.
-  std::sort(claims.begin(), claims.end(), [](const Claim& a, const Claim& b) {
-    return std::tie(a.at, a.side, a.revolution) < std::tie(b.at, b.side, b.revolution);
-  });
+  // Ties kept in file order, so that a message names the first of the others.
+  std::stable_sort(claims.begin(), claims.end(),
+                   [](const Claim& a, const Claim& b) { return a.at < b.at; });
   sharedOfSide_.assign(sides_.size(), {});
   const auto mark = [this](const Claim& claim, const Claim& other, uint64_t at) {
     SharedFlux& shared = sharedOfSide_[claim.side];

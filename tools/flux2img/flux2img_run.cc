@@ -22,7 +22,7 @@
 #include "sectors/disk_tally.h"
 #include "sectors/sector_image.h"
 #include "sectors/sector_geometry.h"
-#include "pictures/map_svg.h"
+#include "sectors/map_svg.h"
 #include "udi/udi_image.h"
 
 namespace brantor_tools {

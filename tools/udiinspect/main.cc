@@ -10,7 +10,7 @@
 #include "base/tool_messages.h"
 #include "sectors/sector_compare.h"
 #include "udi/strict_copy.h"
-#include "pictures/map_svg.h"
+#include "sectors/map_svg.h"
 #include "udiinspect/inspect_options.h"
 #include "udiinspect/inspect_report.h"
 

@@ -10,7 +10,7 @@
 #include "capture/vrx_file.h"
 #include "flux/kryoflux_writer.h"
 #include "flux/scp_writer.h"
-#include "synth/flux_clock.h"
+#include "vrxsynth/flux_clock.h"
 #include "vrxsynth/synth_disk.h"
 
 namespace brantor_tools {

@@ -1,7 +1,7 @@
 // Synthesized flux put on a flux file's own clock, as a capture board
 // would count it.
-#ifndef TOOLS_SYNTH_FLUX_CLOCK_H_
-#define TOOLS_SYNTH_FLUX_CLOCK_H_
+#ifndef TOOLS_VRXSYNTH_FLUX_CLOCK_H_
+#define TOOLS_VRXSYNTH_FLUX_CLOCK_H_
 
 #include <cstdint>
 #include <vector>
@@ -29,4 +29,4 @@ FluxTimeline clockFlux(const FluxTimes& times, const FluxCapture& record,
 
 }  // namespace brantor_tools
 
-#endif  // TOOLS_SYNTH_FLUX_CLOCK_H_
+#endif  // TOOLS_VRXSYNTH_FLUX_CLOCK_H_

@@ -1,4 +1,4 @@
-#include "pictures/map_svg.h"
+#include "sectors/map_svg.h"
 
 #include <algorithm>
 #include <array>

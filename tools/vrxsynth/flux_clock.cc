@@ -1,4 +1,4 @@
-#include "synth/flux_clock.h"
+#include "vrxsynth/flux_clock.h"
 
 #include <algorithm>
 #include <cmath>

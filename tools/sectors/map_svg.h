@@ -1,7 +1,7 @@
 // The disk at a glance: one cell per sector per track side, coloured by its
 // state, with a legend and the counts.
-#ifndef TOOLS_PICTURES_MAP_SVG_H_
-#define TOOLS_PICTURES_MAP_SVG_H_
+#ifndef TOOLS_SECTORS_MAP_SVG_H_
+#define TOOLS_SECTORS_MAP_SVG_H_
 
 #include <string>
 
@@ -36,4 +36,4 @@ inline constexpr const char* kConflictColour = "#000000";
 
 }  // namespace brantor_tools
 
-#endif  // TOOLS_PICTURES_MAP_SVG_H_
+#endif  // TOOLS_SECTORS_MAP_SVG_H_
