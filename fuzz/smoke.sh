@@ -19,13 +19,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 bash fuzz/make_seeds.sh "$build/tools/vrxsynth" "$work/seeds" "$build/brantor"
 
-run() {  # target, seed dir, max input length
+run() {  # target, seed dir, max input length, [libFuzzer flags]
   local target=$1 seeds=$2 max_len=$3
+  shift 3
   mkdir -p "$work/corpus-$target"
   echo "fuzzing $target for $seconds s"
   mkdir -p "$findings"
   (cd "$work" && "$bin/$target" -max_total_time="$seconds" -max_len="$max_len" \
-    -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 -artifact_prefix="$findings/" \
+    -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 -artifact_prefix="$findings/" "$@" \
     "corpus-$target" "$seeds" >"$work/$target.log" 2>&1) ||
     { tail -n 40 "$work/$target.log"; echo "finding kept in $findings"; exit 1; }
   grep -E "stat::number_of_executed_units" "$work/$target.log" || true
@@ -41,5 +42,9 @@ run udi_track_fuzz "$work/seeds/udi_track" 16000
 # The pipeline's seeds fit: their first byte is a selector there too.
 run vrxinspect_fuzz "$work/seeds/pipeline" 40000
 # Small SCP files and KryoFlux streams as the boards' software writes them.
-run scp_reader_fuzz "$PWD/fuzz/seeds/scp" 20000
-run kryoflux_reader_fuzz "$PWD/fuzz/seeds/kryoflux" 20000
+# A reader of 20 KB may hold its flux a few times over, and a minute of a
+# side on a VRX clock (some 6 MB): any one allocation past 64 MB, or a run
+# past 1 GB with the sanitizer's own, is memory the file does not warrant.
+flux_limits=(-malloc_limit_mb=64 -rss_limit_mb=1024)
+run scp_reader_fuzz "$PWD/fuzz/seeds/scp" 20000 "${flux_limits[@]}"
+run kryoflux_reader_fuzz "$PWD/fuzz/seeds/kryoflux" 20000 "${flux_limits[@]}"
