@@ -1,5 +1,7 @@
 #include "decode/disk_family.h"
 
+#include <memory>
+
 #include "decode/amiga_attempt.h"
 #include "decode/side_attempt.h"
 
@@ -15,7 +17,9 @@ const char* familyName(DiskFamily family) {
 
 void FamilyTally::add(const SideFlux& side, float window) {
   if (side.reads.empty()) return;
-  const FluxTrack& flux = *side.reads[0];
+  const std::shared_ptr<const FluxTrack> read = side.reads[0].get();
+  if (!read) return;
+  const FluxTrack& flux = *read;
   const Attempt attempt{0, side.captures[0], 1, window, false, false};
   const size_t ibmHere = decodeAttempt(flux, attempt, false).read.sectors.size();
   const size_t amigaHere = decodeAmigaAttempt(flux, attempt).read.sectors.size();

@@ -3,73 +3,85 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <span>
 
-#include "capture/capture_survey.h"
-#include "capture/window_choice.h"
 #include "decode/amiga_attempt.h"
 #include "decode/side_attempt.h"
 
 namespace brantor_tools {
 namespace {
 
-// Enough intervals to show the three peaks of a side plainly, and few
-// enough that surveying every side costs a small part of decoding them.
+// The first revolution's intervals a side's own cell is found from when it
+// needs more than its first read: enough to show the three peaks plainly.
 constexpr size_t kSurveyedIntervals = 16384;
-// Sides whose peaks the advice is taken from: finding a side's peaks costs
-// about a third of decoding it, and a disk's sides share their cell within
-// a drive's speed error. A side that needs more than its first read has its
-// own peaks found then (sideCell).
-constexpr size_t kSurveyedSides = 24;
 
-SideSurvey surveyFirstRevolution(const SideFlux& side) {
-  const FluxTrack& flux = *side.reads.front();
-  SideSurvey survey;
-  survey.track = static_cast<uint8_t>(side.track);
-  survey.side = static_cast<uint8_t>(side.side);
-  survey.sampleRate = flux.sampleRate;
-  const size_t length = std::min<size_t>(
-      {flux.revolutionLengths.front(), flux.intervals.size(), kSurveyedIntervals});
-  survey.histogram.add(std::span<const uint8_t>(flux.intervals.data(), length));
-  survey.fit = findMfmPeaks(survey.histogram);
-  return survey;
+SideSurvey surveyOf(const SideFlux& side, const FluxTrack& flux) {
+  VrxRecordView view;
+  view.sampleRate = flux.sampleRate;
+  view.track = static_cast<uint8_t>(side.track);
+  view.side = static_cast<uint8_t>(side.side);
+  view.revolutionLengths = flux.revolutionLengths;
+  view.tailLength = flux.tailLength;
+  view.intervals = std::span<const uint8_t>(flux.intervals.data(), flux.intervals.size());
+  return surveySide(view);
 }
 
 // An Amiga disk reads no IBM sector: its own are counted then.
-size_t goodAt(const SideFlux& side, float window, bool pll, uint8_t revolution = 1) {
+size_t goodAt(const FluxTrack& flux, float window, bool pll, uint8_t revolution = 1) {
   Attempt a;
   a.revolution = revolution;
   a.window = window;
   a.pll = pll;
-  const size_t ibm = decodeAttempt(*side.reads.front(), a, false).good;
-  return ibm != 0 ? ibm : decodeAmigaAttempt(*side.reads.front(), a).good;
-}
-
-size_t goodOnSample(const std::vector<SideFlux>& sides, const std::vector<size_t>& judged,
-                    float window, bool pll) {
-  size_t good = 0;
-  for (size_t i : judged) good += goodAt(sides[i], window, pll);
-  return good;
+  const size_t ibm = decodeAttempt(flux, a, false).good;
+  return ibm != 0 ? ibm : decodeAmigaAttempt(flux, a).good;
 }
 
 std::string micro(double seconds) { return windowText(seconds * 1e6) + " us"; }
 
-// Decodes revolution 1 of sides spread over the disk at both windows.
-void judgeByReading(const std::vector<SideFlux>& sides, const std::vector<SideSurvey>& surveys,
+std::vector<size_t> indexesTo(size_t count) {
+  std::vector<size_t> all(count);
+  for (size_t i = 0; i < count; ++i) all[i] = i;
+  return all;
+}
+
+// The sides the window is judged on: those with peaks that do not differ
+// from the rest (which get advice of their own), spread over the disk,
+// whose flux can be read.
+std::vector<size_t> judgedSides(const std::vector<SideSurvey>& surveys,
+                                const std::vector<SideFlux>& sides, const WindowChoice& choice) {
+  std::vector<size_t> candidates;
+  for (size_t i = 0; i < surveys.size(); ++i) {
+    const bool differs = std::any_of(choice.differing.begin(), choice.differing.end(),
+                                     [i](const DifferingSide& d) { return d.index == i; });
+    if (surveys[i].hasPeaks() && !differs) candidates.push_back(i);
+  }
+  std::vector<size_t> judged;
+  for (size_t i : spreadSample(candidates, kJudgedSides)) {
+    const std::shared_ptr<const FluxTrack> flux = sides[i].reads.front().get();
+    if (flux && !flux->revolutionLengths.empty()) judged.push_back(i);
+  }
+  return judged;
+}
+
+// Decodes the sample at both windows: a few sides, or one, on more of
+// their revolutions, so that the sample holds about as many reads whatever
+// the sides are.
+void judgeByReading(const std::vector<SideSurvey>& surveys, const std::vector<SideFlux>& sides,
                     WindowAdvice& advice) {
-  std::vector<size_t> withPeaks;
-  for (size_t i = 0; i < surveys.size(); ++i)
-    if (surveys[i].hasPeaks()) withPeaks.push_back(i);
-  const ReadingTrial trial = readAtBoth(sides, spreadSample(withPeaks, kJudgedSides),
-                                        advice.window, advice.usualWindow, 1);
-  const size_t chosen = trial.atPeaks;
-  const size_t usual = trial.atUsual;
+  const std::vector<size_t> judged = judgedSides(surveys, sides, advice.choice);
+  if (judged.empty()) return;
+  const auto revolutions = static_cast<uint32_t>(std::max<size_t>(1, kJudgedSides / judged.size()));
+  advice.trial = readAtBoth(sides, judged, advice.window, advice.usualWindow, revolutions);
   advice.judged = true;
-  const std::string counts = " (" + std::to_string(chosen) + " good sectors against " +
-                             std::to_string(usual) + " on a sample of sides)";
-  if (usual > chosen) {
+  const std::string counts = " (" + std::to_string(advice.trial.atPeaks) +
+                             " good sectors against " + std::to_string(advice.trial.atUsual) +
+                             " on a sample of sides)";
+  if (advice.trial.atUsual > advice.trial.atPeaks) {
     advice.reason = "window " + micro(advice.usualWindow) + ", the usual one: the peaks are " +
                     "noisy, and it reads more than " + micro(advice.window) + counts;
+    advice.usualChosen = true;
+    advice.text = windowText(usualWindow(advice.choice.density));
     advice.window = advice.usualWindow;
   } else {
     advice.reason = "window " + micro(advice.window) + " from the interval peaks, judged " +
@@ -77,14 +89,21 @@ void judgeByReading(const std::vector<SideFlux>& sides, const std::vector<SideSu
   }
 }
 
+size_t goodOnSample(const std::vector<SideFlux>& sides, const std::vector<size_t>& judged,
+                    float window, bool pll) {
+  size_t good = 0;
+  for (size_t i : judged)
+    if (const std::shared_ptr<const FluxTrack> flux = sides[i].reads.front().get())
+      good += goodAt(*flux, window, pll);
+  return good;
+}
+
 // Without peaks (every side warped, noisy or blank) the density is judged
 // by the sectors a sample of sides reads at each usual window, with the
 // fixed window first and, where that reads nothing, with the clock that
 // follows the flux.
 void judgeDensity(const std::vector<SideFlux>& sides, WindowAdvice& advice) {
-  std::vector<size_t> all(sides.size());
-  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
-  const std::vector<size_t> judged = spreadSample(all, kJudgedSides);
+  const std::vector<size_t> judged = spreadSample(indexesTo(sides.size()), kJudgedSides);
   const float dd = static_cast<float>(usualWindow(Density::kDouble));
   const float hd = static_cast<float>(usualWindow(Density::kHigh));
   bool pll = false;
@@ -95,8 +114,10 @@ void judgeDensity(const std::vector<SideFlux>& sides, WindowAdvice& advice) {
     atDd = goodOnSample(sides, judged, dd, true);
     atHd = goodOnSample(sides, judged, hd, true);
   }
+  const Density density = atHd > atDd ? Density::kHigh : Density::kDouble;
   advice.judged = true;
-  advice.window = advice.usualWindow = atHd > atDd ? hd : dd;
+  advice.text = windowText(usualWindow(density));
+  advice.window = advice.usualWindow = density == Density::kHigh ? hd : dd;
   advice.reason = "window " + micro(advice.window) + ": no side shows the peaks of MFM, and it " +
                   "reads " + std::to_string(std::max(atDd, atHd)) + " good sectors on a sample " +
                   "of sides" + (pll ? " with the PLL" : "") + " against " +
@@ -111,13 +132,14 @@ ReadingTrial readAtBoth(const std::vector<SideFlux>& sides, const std::vector<si
   ReadingTrial trial;
   trial.sides = judged.size();
   for (size_t i : judged) {
-    const FluxTrack& flux = *sides[i].reads.front();
-    const auto held = static_cast<uint32_t>(std::min<size_t>(flux.revolutionLengths.size(), 255));
+    const std::shared_ptr<const FluxTrack> flux = sides[i].reads.front().get();
+    if (!flux) continue;
+    const auto held = static_cast<uint32_t>(std::min<size_t>(flux->revolutionLengths.size(), 255));
     const uint32_t read = std::min(revolutions, held);
     trial.revolutions = std::max(trial.revolutions, read);
     for (uint32_t r = 1; r <= read; ++r) {
-      trial.atPeaks += goodAt(sides[i], peaksWindow, false, static_cast<uint8_t>(r));
-      trial.atUsual += goodAt(sides[i], usualWindow, false, static_cast<uint8_t>(r));
+      trial.atPeaks += goodAt(*flux, peaksWindow, false, static_cast<uint8_t>(r));
+      trial.atUsual += goodAt(*flux, usualWindow, false, static_cast<uint8_t>(r));
     }
   }
   return trial;
@@ -132,33 +154,52 @@ std::vector<size_t> spreadSample(const std::vector<size_t>& candidates, size_t c
   return out;
 }
 
+std::vector<SideSurvey> surveyFirstReads(const std::vector<SideFlux>& sides) {
+  std::vector<SideSurvey> surveys;
+  surveys.reserve(sides.size());
+  for (const SideFlux& side : sides) {
+    const std::shared_ptr<const FluxTrack> flux = side.reads.front().get();
+    if (flux) {
+      surveys.push_back(surveyOf(side, *flux));
+      continue;
+    }
+    SideSurvey none;
+    none.track = static_cast<uint8_t>(side.track);
+    none.side = static_cast<uint8_t>(side.side);
+    surveys.push_back(std::move(none));
+  }
+  return surveys;
+}
+
 double sideCell(const SideFlux& side) {
-  const SideSurvey survey = surveyFirstRevolution(side);
+  const std::shared_ptr<const FluxTrack> flux = side.reads.front().get();
+  if (!flux || flux->revolutionLengths.empty()) return 0.0;
+  SideSurvey survey;
+  survey.sampleRate = flux->sampleRate;
+  const size_t length = std::min<size_t>(
+      {flux->revolutionLengths.front(), flux->intervals.size(), kSurveyedIntervals});
+  survey.histogram.add(std::span<const uint8_t>(flux->intervals.data(), length));
+  survey.fit = findMfmPeaks(survey.histogram);
   return survey.hasPeaks() ? survey.cellSeconds() : 0.0;
 }
 
-WindowAdvice adviseWindow(const std::vector<SideFlux>& all) {
-  // The sides surveyed stand for the disk in what follows.
-  std::vector<size_t> everyIndex(all.size());
-  for (size_t i = 0; i < all.size(); ++i) everyIndex[i] = i;
-  std::vector<SideFlux> sides;
-  for (size_t i : spreadSample(everyIndex, kSurveyedSides)) sides.push_back(all[i]);
-  std::vector<SideSurvey> surveys;
-  surveys.reserve(sides.size());
-  for (const SideFlux& side : sides) surveys.push_back(surveyFirstRevolution(side));
-  const WindowChoice choice = chooseWindow(surveys);
+WindowAdvice adviseWindow(const std::vector<SideSurvey>& surveys,
+                          const std::vector<SideFlux>& sides) {
   WindowAdvice advice;
+  advice.choice = chooseWindow(surveys);
+  const WindowChoice& choice = advice.choice;
   if (!choice.found) {
     judgeDensity(sides, advice);
     return advice;
   }
   advice.fromPeaks = true;
+  advice.text = choice.text;
   advice.window = static_cast<float>(choice.windowSeconds);
   advice.usualWindow = static_cast<float>(usualWindow(choice.density));
   advice.reason = "window " + micro(advice.window) + " from the interval peaks (" +
                   densityName(choice.density) + ")";
-  advice.reason += " of " + std::to_string(sides.size()) + " sides";
-  if (worthReadingBoth(choice)) judgeByReading(sides, surveys, advice);
+  advice.reason += " of " + std::to_string(choice.sidesWithPeaks) + " sides";
+  if (worthReadingBoth(choice)) judgeByReading(surveys, sides, advice);
   return advice;
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,16 +84,30 @@ std::vector<std::vector<std::string>> groupCaptures(const std::vector<std::strin
 
 // A side of an SCP file or KryoFlux set, on the sample clock of a VRX record
 // as flux2vrx would write it, so that the decoder reads it as it reads a VRX
-// capture. A side that cannot be read is left out with the reader's message.
+// capture.
+std::shared_ptr<const FluxTrack> fluxTrackOf(VrxRecord& record) {
+  auto flux = std::make_shared<FluxTrack>();
+  flux->sampleRate = record.sampleRate;
+  flux->intervals = FluxIntervals(std::move(record.flux.intervals));
+  flux->revolutionLengths = std::move(record.flux.revolutionLengths);
+  flux->tailLength = record.flux.tailLength;
+  return flux;
+}
+
+// Reads each side asked for once, so that a side that cannot be read is
+// left out here with the reader's message, and notes the sides that hold a
+// whole revolution.
 bool loadFluxFile(const std::vector<std::string>& paths, const Flux2ImgOptions& options,
-                  const Settings& settings, TrackTable& table, std::vector<UnreadSide>& unread) {
-  // Each side is read at most once, so the file's own checks are made on
-  // the way rather than in a pass of their own.
-  const std::unique_ptr<FluxSource> source = openFluxSource(paths, FluxReading::kEverySide);
-  if (!source) return false;
+                  const Settings& settings, CaptureSet::Capture& capture,
+                  std::vector<UnreadSide>& unread) {
+  // Each side is read once before any is read again, so the file's own
+  // checks are made on the way rather than in a pass of their own.
+  capture.source = openFluxSource(paths, FluxReading::kEverySide);
+  if (!capture.source) return false;
+  const FluxSource& source = *capture.source;
   std::vector<size_t> wanted;
-  for (size_t i = 0; i < source->sides().size(); ++i) {
-    const FluxSide& side = source->sides()[i];
+  for (size_t i = 0; i < source.sides().size(); ++i) {
+    const FluxSide& side = source.sides()[i];
     if (side.cylinder > 255 || side.head > 1) continue;
     if (settings.trackSelection[trackSlot(static_cast<uint8_t>(side.cylinder),
                                           static_cast<uint8_t>(side.head))] == 0)
@@ -100,45 +115,67 @@ bool loadFluxFile(const std::vector<std::string>& paths, const Flux2ImgOptions& 
     wanted.push_back(i);
   }
   // Read on several threads, each side's messages held back and printed
-  // in the sides' order, as if they were read one after another.
-  std::vector<VrxSide> reads(wanted.size());
-  std::vector<std::string> messages(wanted.size());
-  std::vector<char> readable(wanted.size(), 0);
+  // in the sides' order, as if they were read one after another. Only what
+  // each read came to is kept: its flux is read again when it is decoded.
+  struct Outcome {
+    bool readable = false;
+    bool converted = false;
+    bool whole = false;  // holds a revolution
+    std::string why;
+    std::string messages;
+  };
+  std::vector<Outcome> outcomes(wanted.size());
   forEachIndex(wanted.size(), kMostReadingThreads, [&](size_t k) {
     std::ostringstream held;
+    VrxSide read;
+    Outcome& outcome = outcomes[k];
     {
       const ReaderMessagesTo to(held);
-      readable[k] = source->readSideAsVrx(wanted[k], kDefaultVrxRate, reads[k]);
+      outcome.readable = source.readSideAsVrx(wanted[k], kDefaultVrxRate, read);
     }
-    messages[k] = held.str();
+    outcome.messages = held.str();
+    outcome.converted = read.converted;
+    outcome.whole = !read.record.flux.revolutionLengths.empty();
+    outcome.why = read.why;
   });
   for (size_t k = 0; k < wanted.size(); ++k) {
-    const FluxSide& side = source->sides()[wanted[k]];
-    std::cerr << messages[k];
-    VrxSide& read = reads[k];
+    const FluxSide& side = source.sides()[wanted[k]];
+    const Outcome& outcome = outcomes[k];
+    std::cerr << outcome.messages;
     const UnreadSide named{static_cast<uint32_t>(imageTrack(side.cylinder, options)), side.head,
                            paths.front()};
-    if (!readable[k]) {
+    if (!outcome.readable) {
       unread.push_back(named);
       continue;
     }
-    if (!read.converted) {
-      ToolLine() << source->name() << ": cylinder " << side.cylinder << " side "
-                << side.head << " left out: " << read.why;
+    if (!outcome.converted) {
+      ToolLine() << source.name() << ": cylinder " << side.cylinder << " side " << side.head
+                 << " left out: " << outcome.why;
       unread.push_back(named);
       continue;
     }
-    VrxRecord& record = read.record;
-    auto flux = std::make_unique<FluxTrack>();
-    flux->sampleRate = record.sampleRate;
-    flux->intervals = FluxIntervals(std::move(record.flux.intervals));
-    flux->revolutionLengths = std::move(record.flux.revolutionLengths);
-    flux->tailLength = record.flux.tailLength;
-    table.place(static_cast<uint8_t>(side.cylinder), static_cast<uint8_t>(side.head),
-                std::move(flux));
+    // A later side of the same slot replaces an earlier one, as in a VRX file.
+    const size_t slot =
+        trackSlot(static_cast<uint8_t>(side.cylinder), static_cast<uint8_t>(side.head));
+    capture.sideOfSlot.erase(slot);
+    capture.noRevolution.erase(slot);
+    if (outcome.whole) capture.sideOfSlot[slot] = wanted[k];
+    else capture.noRevolution.insert(slot);
   }
-  source->allSidesRead();
+  capture.source->allSidesRead();
   return true;
+}
+
+// Side `index` of `source` read again, as loadFluxFile read it; what it
+// says was said then.
+FluxRead::Load readAgain(const FluxSource& source, size_t index) {
+  return [&source, index]() -> std::shared_ptr<const FluxTrack> {
+    std::ostringstream said;
+    const ReaderMessagesTo quiet(said);
+    VrxSide read;
+    if (!source.readSideAsVrx(index, kDefaultVrxRate, read) || !read.converted) return nullptr;
+    return fluxTrackOf(read.record);
+  };
 }
 
 // A VRX capture cut short or damaged in a record: the whole records before
@@ -167,14 +204,16 @@ bool salvageVrx(const std::string& path, const Settings& settings, TrackTable& t
 }
 
 bool loadCapture(const std::vector<std::string>& paths, const Flux2ImgOptions& options,
-                 const Settings& settings, TrackTable& table, std::vector<UnreadSide>& unread,
-                 bool& part) {
+                 const Settings& settings, CaptureSet::Capture& capture,
+                 std::vector<UnreadSide>& unread, bool& part) {
   if (classifyFluxInputs(paths) != FluxInputKind::kOther) {
-    return loadFluxFile(paths, options, settings, table, unread) ||
+    return loadFluxFile(paths, options, settings, capture, unread) ||
            toolFailure(paths.front() + ": not a capture it can read");
   }
   const std::string& path = paths.front();
   if (!readableFile(path)) return false;
+  capture.table = std::make_unique<TrackTable>();
+  TrackTable& table = *capture.table;
   VRX_Loader loader;
   if (loader.loadFile(path, settings, table)) return true;
   if ((part = salvageVrx(path, settings, table))) return true;
@@ -187,28 +226,40 @@ bool loadCapture(const std::vector<std::string>& paths, const Flux2ImgOptions& o
 bool CaptureSet::load(const Flux2ImgOptions& options) {
   const Settings settings = selection(options);
   std::vector<std::string> names;
-  for (const std::vector<std::string>& capture : groupCaptures(options.capturePaths)) {
-    auto table = std::make_unique<TrackTable>();
+  for (const std::vector<std::string>& paths : groupCaptures(options.capturePaths)) {
+    auto capture = std::make_unique<Capture>();
     bool part = false;
-    if (!loadCapture(capture, options, settings, *table, unread_, part)) return false;
-    if (part) readInPart_.push_back(capture.front());
-    tables_.push_back(std::move(table));
-    names.push_back(capture.front());
+    if (!loadCapture(paths, options, settings, *capture, unread_, part)) return false;
+    if (part) readInPart_.push_back(paths.front());
+    captures_.push_back(std::move(capture));
+    names.push_back(paths.front());
   }
   for (uint32_t cylinder = 0; cylinder < 256; ++cylinder) {
     const int track = imageTrack(cylinder, options);
     if (track < 0) continue;
     for (uint32_t side = 0; side < 2; ++side) {
       SideFlux flux{static_cast<uint32_t>(track), side, {}, {}};
-      for (uint32_t c = 0; c < tables_.size(); ++c) {
-        const FluxTrack* read =
-            tables_[c]->find(static_cast<uint8_t>(cylinder), static_cast<uint8_t>(side));
-        if (read == nullptr) continue;
-        if (read->revolutionLengths.empty()) {
-          unread_.push_back({static_cast<uint32_t>(track), side, names[c]});
-          continue;
+      const size_t slot = trackSlot(static_cast<uint8_t>(cylinder), static_cast<uint8_t>(side));
+      for (uint32_t c = 0; c < captures_.size(); ++c) {
+        const Capture& capture = *captures_[c];
+        if (capture.table) {
+          const FluxTrack* read =
+              capture.table->find(static_cast<uint8_t>(cylinder), static_cast<uint8_t>(side));
+          if (read == nullptr) continue;
+          if (read->revolutionLengths.empty()) {
+            unread_.push_back({static_cast<uint32_t>(track), side, names[c]});
+            continue;
+          }
+          flux.reads.emplace_back(read);
+        } else {
+          if (capture.noRevolution.count(slot) != 0) {
+            unread_.push_back({static_cast<uint32_t>(track), side, names[c]});
+            continue;
+          }
+          const auto at = capture.sideOfSlot.find(slot);
+          if (at == capture.sideOfSlot.end()) continue;
+          flux.reads.emplace_back(readAgain(*capture.source, at->second));
         }
-        flux.reads.push_back(read);
         flux.captures.push_back(c);
       }
       if (!flux.reads.empty()) sides_.push_back(std::move(flux));

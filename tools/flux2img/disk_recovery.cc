@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -56,10 +57,10 @@ class SideReader {
         decodes_(decodes) {}
 
   void tryAttempt(const Attempt& attempt) {
-    const FluxTrack& read = *flux_.reads[attempt.read];
-    if (attempt.revolution > read.revolutionLengths.size()) return;
-    AttemptResult result = options_.amiga ? decodeAmigaAttempt(read, attempt)
-                                          : decodeAttempt(read, attempt, options_.keepBytes);
+    const FluxTrack* read = load(attempt.read);
+    if (read == nullptr || attempt.revolution > read->revolutionLengths.size()) return;
+    AttemptResult result = options_.amiga ? decodeAmigaAttempt(*read, attempt)
+                                          : decodeAttempt(*read, attempt, options_.keepBytes);
     ++decodes_;
     if (!result.decoded) return;
     const bool first = outcome_.attempts.empty();
@@ -115,8 +116,10 @@ class SideReader {
   bool tryRevolutions(float window, bool otherWindow, bool pll, const KeySet& sought,
                       float pllPhase = 0.0f) {
     for (uint32_t r = 0; r < flux_.reads.size(); ++r) {
+      const FluxTrack* read = load(r);
+      if (read == nullptr) continue;
       const size_t revolutions =
-          std::min<size_t>(flux_.reads[r]->revolutionLengths.size(), options_.revolutions);
+          std::min<size_t>(read->revolutionLengths.size(), options_.revolutions);
       for (size_t rev = 1; rev <= revolutions; ++rev) {
         if (!otherWindow && !pll && r == 0 && rev == 1) continue;  // the first read
         if (!lacksSome(sought)) return true;
@@ -129,7 +132,19 @@ class SideReader {
   }
 
  private:
+  // Read `r`, kept while the reads go on in it: a read that must be
+  // fetched from its file is fetched once for all its revolutions.
+  const FluxTrack* load(uint32_t r) {
+    if (!loaded_ || loadedRead_ != r) {
+      loaded_ = flux_.reads[r].get();
+      loadedRead_ = r;
+    }
+    return loaded_.get();
+  }
+
   const SideFlux& flux_;
+  std::shared_ptr<const FluxTrack> loaded_;
+  uint32_t loadedRead_ = 0;
   SideOutcome& outcome_;
   const RecoveryOptions& options_;
   bool several_;

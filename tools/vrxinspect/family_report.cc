@@ -12,7 +12,8 @@ void reportFamily(const std::vector<SideSurvey>& sides, double window, const Flu
   for (size_t i = 0; i < sides.size() && i < kFamilyMostSidesTried && tally.undecided(); ++i) {
     FluxTrack flux;
     if (!fetch(i, flux) || flux.revolutionLengths.empty()) continue;
-    tally.add(SideFlux{sides[i].track, sides[i].side, {&flux}, {0}}, static_cast<float>(window));
+    tally.add(SideFlux{sides[i].track, sides[i].side, {FluxRead(&flux)}, {0}},
+              static_cast<float>(window));
   }
   switch (tally.family()) {
     case DiskFamily::kIbm:

@@ -1,7 +1,8 @@
 // Where a capture's peaks are noisy, the window that lines them up best can
 // read fewer sectors than the density's usual one. vrxinspect then decodes
 // a sample of the sides at both, with the converter's own decoder, and
-// advises the one that reads more; on clean peaks it decodes nothing.
+// advises the one that reads more; on clean peaks it decodes nothing. The
+// advice is flux2img's own (adviseWindow), so that both take one window.
 #ifndef TOOLS_VRXINSPECT_WINDOW_JUDGEMENT_H_
 #define TOOLS_VRXINSPECT_WINDOW_JUDGEMENT_H_
 
@@ -21,6 +22,8 @@ namespace brantor_tools {
 // of the judging).
 using FluxFetch = std::function<bool(size_t index, FluxTrack& out)>;
 
+// REQUIRES: `choice` is chooseWindow(sides), and each survey is of its
+// whole record, as surveyFirstReads makes them.
 AdvisedWindow judgeWindow(const std::vector<SideSurvey>& sides, const WindowChoice& choice,
                           const FluxFetch& fetch);
 
