@@ -34,7 +34,8 @@ struct VrxSide {
 // How a caller will read the sides of a source: some of them, in any order
 // and any number of times; or each side at most once, saying when it is
 // done (a converter), which lets a reader check the whole file on the way
-// rather than reading it once more first.
+// rather than reading it once more first. Once allSidesRead() is done, the
+// sides may be read again as often as for kAnySides.
 enum class FluxReading { kAnySides, kEverySide };
 
 class FluxSource {
