@@ -111,7 +111,9 @@ TEST(HostileCaptureCli, EveryToolRefusesAtOnceAndWritesNothing) {
   }
 }
 
-TEST(HostileCaptureCli, TheLimitsLetARealCaptureThrough) {
+// flux2img merges many captures of one disk; it holds the sides it is
+// decoding, not every capture, so sixty of them fit where one does (each a few MB of flux).
+TEST(HostileCaptureCli, TheLimitsLetARealCaptureThroughEvenManyTimes) {
   ScratchDir dir;
   const RunResult synth = Command(VRXSYNTH_BIN).options("--layout 40x2x9x512 --revs 3 -o")
                               .arg(dir.path("disk.scp")).run();
@@ -121,6 +123,13 @@ TEST(HostileCaptureCli, TheLimitsLetARealCaptureThrough) {
     const RunResult r = runLimited(tool, dir, "disk.scp");
     EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
   }
+  if (kAddressSpace == 0) return;  // nothing to show under the sanitizers
+  Command many(FLUX2IMG_BIN);
+  many.arg("-o").arg(dir.path("many.img"));
+  for (int copy = 0; copy < 60; ++copy) many.arg(dir.path("disk.scp"));
+  const RunResult r = many.limitAddressSpace(kAddressSpace).limitFileSize(kFileSize).run();
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  EXPECT_EQ(tool_tests::bytesOf(dir.path("many.img")).size(), 40u * 2 * 9 * 512);
 }
 
 }  // namespace
