@@ -118,11 +118,20 @@ TEST(VrxInspectCli, RecommendedWindowBringsBackEverySectorAtAnySpeed) {
 }
 
 // The window the interval peaks alone give, as the tools' library chooses
-// it from the capture's histograms.
+// it from the histograms of each side's first revolution.
 std::string peaksWindowOf(const std::string& capture) {
   std::vector<uint8_t> file;
+  std::vector<SideSurvey> all;
+  std::vector<VrxRecordView> records;
+  if (!readFile(capture, file) || !surveyCapture(file, all, &records)) return "";
   std::vector<SideSurvey> sides;
-  if (!readFile(capture, file) || !surveyCapture(file, sides)) return "";
+  for (VrxRecordView record : records) {
+    if (record.revolutionLengths.empty()) continue;
+    record.intervals = record.intervals.first(record.revolutionLengths.front());
+    record.revolutionLengths.resize(1);
+    record.tailLength = 0;
+    sides.push_back(surveySide(record));
+  }
   return chooseWindow(sides).text;
 }
 

@@ -86,19 +86,28 @@ void findDiffering(const std::vector<SideSurvey>& sides, WindowChoice& choice) {
 }  // namespace
 
 WindowChoice chooseWindow(const std::vector<SideSurvey>& sides) {
-  WindowChoice choice;
   std::vector<double> cells;
   for (const SideSurvey& side : sides)
     if (side.hasPeaks()) cells.push_back(side.cellSeconds());
   if (cells.empty()) {
+    WindowChoice choice;
     for (size_t i = 0; i < sides.size(); ++i) choice.differing.push_back(DifferingSide{i, true, 0.0});
     return choice;
   }
+  return windowOver(sides, windowText(median(cells)));
+}
+
+WindowChoice windowOver(const std::vector<SideSurvey>& sides, const std::string& text) {
+  WindowChoice choice;
+  std::vector<double> cells;
+  for (const SideSurvey& side : sides)
+    if (side.hasPeaks()) cells.push_back(side.cellSeconds());
+  if (cells.empty()) return chooseWindow(sides);
   choice.found = true;
   choice.sidesWithPeaks = cells.size();
   choice.cellLow = *std::min_element(cells.begin(), cells.end());
   choice.cellHigh = *std::max_element(cells.begin(), cells.end());
-  choice.text = windowText(median(cells));
+  choice.text = text;
   choice.windowSeconds = std::strtod(choice.text.c_str(), nullptr);
   choice.density = densityOf(choice.windowSeconds);
   findDiffering(sides, choice);

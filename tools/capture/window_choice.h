@@ -45,6 +45,10 @@ struct WindowChoice {
 // The median cell time of the sides with peaks, written to five significant
 // digits.
 WindowChoice chooseWindow(const std::vector<SideSurvey>& sides);
+// The same figures for the window `text` (as windowText writes one),
+// chosen from other surveys of the sides: what it makes of each of these.
+// Without peaks on any side, chooseWindow's answer.
+WindowChoice windowOver(const std::vector<SideSurvey>& sides, const std::string& text);
 
 // Where the peaks are noisy, the window that lines them up best can read
 // fewer sectors than the density's usual one: the two are then worth

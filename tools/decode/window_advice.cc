@@ -12,22 +12,6 @@
 namespace brantor_tools {
 namespace {
 
-// The first revolution's intervals a side's own cell is found from when it
-// needs more than its first read: enough to show the three peaks plainly.
-constexpr size_t kSurveyedIntervals = 16384;
-
-SideSurvey surveyOf(const SideFlux& side, const FluxTrack& flux) {
-  VrxRecordView view;
-  view.sampleRate = flux.sampleRate;
-  view.track = static_cast<uint8_t>(side.track);
-  view.side = static_cast<uint8_t>(side.side);
-  view.revolutionLengths = flux.revolutionLengths;
-  view.tailLength = flux.tailLength;
-  view.intervals = std::span<const uint8_t>(flux.intervals.data(), flux.intervals.size());
-  return surveySide(view);
-}
-
-// An Amiga disk reads no IBM sector: its own are counted then.
 size_t goodAt(const FluxTrack& flux, float window, bool pll, uint8_t revolution = 1) {
   Attempt a;
   a.revolution = revolution;
@@ -154,33 +138,44 @@ std::vector<size_t> spreadSample(const std::vector<size_t>& candidates, size_t c
   return out;
 }
 
+SideSurvey surveyForAdvice(uint32_t track, uint32_t side, const FluxTrack& flux) {
+  SideSurvey survey;
+  survey.track = static_cast<uint8_t>(track);
+  survey.side = static_cast<uint8_t>(side);
+  survey.sampleRate = flux.sampleRate;
+  if (flux.revolutionLengths.empty()) return survey;
+  const size_t length = std::min<size_t>(flux.revolutionLengths.front(), flux.intervals.size());
+  survey.histogram.add(std::span<const uint8_t>(flux.intervals.data(), length));
+  survey.fit = findMfmPeaks(survey.histogram);
+  return survey;
+}
+
 std::vector<SideSurvey> surveyFirstReads(const std::vector<SideFlux>& sides) {
   std::vector<SideSurvey> surveys;
   surveys.reserve(sides.size());
   for (const SideFlux& side : sides) {
     const std::shared_ptr<const FluxTrack> flux = side.reads.front().get();
-    if (flux) {
-      surveys.push_back(surveyOf(side, *flux));
-      continue;
-    }
-    SideSurvey none;
-    none.track = static_cast<uint8_t>(side.track);
-    none.side = static_cast<uint8_t>(side.side);
-    surveys.push_back(std::move(none));
+    surveys.push_back(surveyForAdvice(side.track, side.side, flux ? *flux : FluxTrack{}));
   }
   return surveys;
 }
 
 double sideCell(const SideFlux& side) {
   const std::shared_ptr<const FluxTrack> flux = side.reads.front().get();
-  if (!flux || flux->revolutionLengths.empty()) return 0.0;
-  SideSurvey survey;
-  survey.sampleRate = flux->sampleRate;
-  const size_t length = std::min<size_t>(
-      {flux->revolutionLengths.front(), flux->intervals.size(), kSurveyedIntervals});
-  survey.histogram.add(std::span<const uint8_t>(flux->intervals.data(), length));
-  survey.fit = findMfmPeaks(survey.histogram);
+  if (!flux) return 0.0;
+  const SideSurvey survey = surveyForAdvice(side.track, side.side, *flux);
   return survey.hasPeaks() ? survey.cellSeconds() : 0.0;
+}
+
+std::vector<size_t> adviceSample(size_t count) {
+  return spreadSample(indexesTo(count), kSurveyedSides);
+}
+
+WindowAdvice adviseWindow(const std::vector<SideFlux>& all) {
+  // The sides surveyed stand for the disk in what follows.
+  std::vector<SideFlux> sides;
+  for (size_t i : adviceSample(all.size())) sides.push_back(all[i]);
+  return adviseWindow(surveyFirstReads(sides), sides);
 }
 
 WindowAdvice adviseWindow(const std::vector<SideSurvey>& surveys,

@@ -40,7 +40,7 @@ struct WindowAdvice {
   bool judged = false;       // the usual window was tried against it by the sectors read
   bool usualChosen = false;  // the peaks gave another window, the usual one read more
   ReadingTrial trial;        // when judged from the peaks
-  WindowChoice choice;       // the peaks of every side surveyed
+  WindowChoice choice;       // the peaks of the sides surveyed
   std::string reason;        // a line for the report
 };
 
@@ -52,8 +52,13 @@ ReadingTrial readAtBoth(const std::vector<SideFlux>& sides, const std::vector<si
 // Up to `count` of `candidates`, spread evenly over them.
 std::vector<size_t> spreadSample(const std::vector<size_t>& candidates, size_t count);
 
-// Every revolution and the tail of each side's first read, as the advice
-// surveys them. A read that cannot be had surveys as a side without peaks.
+// A side as the advice surveys it: its first revolution, which brantor
+// decodes unless told otherwise. A whole one, since a drive's wow moves the
+// cell around the turn: part of one would show the cell of its part. No
+// revolution, no peaks.
+SideSurvey surveyForAdvice(uint32_t track, uint32_t side, const FluxTrack& flux);
+// The same of each side's first read; a read that cannot be had surveys as
+// a side without peaks.
 std::vector<SideSurvey> surveyFirstReads(const std::vector<SideFlux>& sides);
 
 // The one advice of the tools, vrxinspect's and flux2img's alike, so that
@@ -62,16 +67,23 @@ std::vector<SideSurvey> surveyFirstReads(const std::vector<SideFlux>& sides);
 // (chooseWindow); where those are noisy, judged against the usual window
 // by the sectors a sample of the sides that do not differ reads at each;
 // without peaks, the usual window of the density a sample of sides reads
-// more sectors at. `surveys` are those of surveyFirstReads, parallel to
-// `sides`.
+// more sectors at. `surveys` are those surveyFirstReads makes, parallel to
+// `sides`; both tools give it the same sample of a disk's sides.
 WindowAdvice adviseWindow(const std::vector<SideSurvey>& surveys,
                           const std::vector<SideFlux>& sides);
-inline WindowAdvice adviseWindow(const std::vector<SideFlux>& sides) {
-  return adviseWindow(surveyFirstReads(sides), sides);
-}
+// The same from the sides spread over the disk that the advice stands on
+// (adviceSample), surveyed here.
+WindowAdvice adviseWindow(const std::vector<SideFlux>& sides);
 
-// A side's own cell time, seconds, as the peaks of its first revolution
-// show it; 0 without peaks.
+// Sides whose peaks the advice is taken from: finding a side's peaks costs
+// about a third of decoding it, and a disk's sides share their cell within
+// a drive's speed error.
+inline constexpr size_t kSurveyedSides = 24;
+// The indexes of the sides, of `count`, the advice surveys.
+std::vector<size_t> adviceSample(size_t count);
+
+// A side's own cell time, seconds, as its survey for the advice shows it;
+// 0 without peaks.
 double sideCell(const SideFlux& side);
 
 }  // namespace brantor_tools

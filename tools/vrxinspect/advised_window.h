@@ -12,6 +12,7 @@
 namespace brantor_tools {
 
 struct AdvisedWindow {
+  WindowChoice choice;   // the peaks the advice was taken from
   std::string text;      // as brantor -w takes it; empty without a window
   double seconds = 0.0;  // what that text reads as
   // The peaks were noisy, so their window and the usual one were decoded.
@@ -26,6 +27,7 @@ struct AdvisedWindow {
 // The peaks' window as the histogram gives it, not judged.
 inline AdvisedWindow peaksWindow(const WindowChoice& choice) {
   AdvisedWindow advised;
+  advised.choice = choice;
   if (!choice.found) return advised;
   advised.text = choice.text;
   advised.seconds = choice.windowSeconds;

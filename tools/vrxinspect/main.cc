@@ -162,9 +162,9 @@ int inspect(const CaptureOptions& options) {
               << " matches --tracks and --side";
     return 2;
   }
-  const WindowChoice choice = chooseWindow(sides);
-  const AdvisedWindow advised = judgeWindow(
-      sides, choice, [&capture](size_t i, FluxTrack& out) { return fetchFlux(capture, i, out); });
+  const AdvisedWindow advised =
+      judgeWindow(sides, [&capture](size_t i, FluxTrack& out) { return fetchFlux(capture, i, out); });
+  const WindowChoice& choice = advised.choice;
   if (!options.histogramPath.empty()) {
     const std::string svg = histogramSvg(baseName(options.capturePath),
                                          whatIsShown(options, sides), sides, choice,

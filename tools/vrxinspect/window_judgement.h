@@ -22,10 +22,10 @@ namespace brantor_tools {
 // of the judging).
 using FluxFetch = std::function<bool(size_t index, FluxTrack& out)>;
 
-// REQUIRES: `choice` is chooseWindow(sides), and each survey is of its
-// whole record, as surveyFirstReads makes them.
-AdvisedWindow judgeWindow(const std::vector<SideSurvey>& sides, const WindowChoice& choice,
-                          const FluxFetch& fetch);
+// The advice for the surveyed `sides`, taken from their flux as flux2img
+// takes its own (adviseWindow), with what the peaks' window it came from
+// makes of every one of `sides`.
+AdvisedWindow judgeWindow(const std::vector<SideSurvey>& sides, const FluxFetch& fetch);
 
 }  // namespace brantor_tools
 
