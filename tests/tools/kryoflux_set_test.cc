@@ -181,7 +181,7 @@ TEST(FluxSource, TellsTheKindOfInputBeforeReadingIt) {
   const std::string vrx = dir.writeFile("disk.vrx", std::string("VRX0"));
   const std::string raw = dir.writeFile("track00.0.raw", streamOf(100));
   EXPECT_EQ(classifyFluxInputs({scp}), FluxInputKind::kScp);
-  EXPECT_EQ(classifyFluxInputs({vrx}), FluxInputKind::kOther);
+  EXPECT_EQ(classifyFluxInputs({vrx}), FluxInputKind::kVrx);
   EXPECT_EQ(classifyFluxInputs({raw}), FluxInputKind::kKryoFlux);
   EXPECT_EQ(classifyFluxInputs({dir.path()}), FluxInputKind::kKryoFlux);
   EXPECT_EQ(classifyFluxInputs({"/dev/zero"}), FluxInputKind::kOther);

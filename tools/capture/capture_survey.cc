@@ -63,10 +63,8 @@ SideSurvey surveySide(const VrxRecordView& record) {
                          record.tailLength, record.intervals);
 }
 
-bool surveyCapture(std::span<const uint8_t> file, std::vector<SideSurvey>& out,
-                   std::vector<VrxRecordView>* records) {
-  out.clear();
-  if (records != nullptr) records->clear();
+bool readCaptureRecords(std::span<const uint8_t> file, std::vector<VrxRecordView>& records) {
+  records.clear();
   std::vector<VrxRecordView> views;
   if (!parseVrxViews(file, views, VrxTail::kShortPieceIgnored)) return false;
   if (views.empty()) {
@@ -82,10 +80,20 @@ bool surveyCapture(std::span<const uint8_t> file, std::vector<SideSurvey>& out,
     }
     lastOfSide[views[i].track * 2u + views[i].side] = i;
   }
-  for (const auto& [slot, index] : lastOfSide) {
-    out.push_back(surveySide(views[index]));
-    if (records != nullptr) records->push_back(views[index]);
+  for (const auto& [slot, index] : lastOfSide) records.push_back(std::move(views[index]));
+  return true;
+}
+
+bool surveyCapture(std::span<const uint8_t> file, std::vector<SideSurvey>& out,
+                   std::vector<VrxRecordView>* records) {
+  out.clear();
+  std::vector<VrxRecordView> views;
+  if (!readCaptureRecords(file, views)) {
+    if (records != nullptr) records->clear();
+    return false;
   }
+  for (const VrxRecordView& view : views) out.push_back(surveySide(view));
+  if (records != nullptr) *records = std::move(views);
   return true;
 }
 

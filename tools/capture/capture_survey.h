@@ -33,11 +33,15 @@ struct SideSurvey {
 SideSurvey surveySide(const VrxRecord& record);
 SideSurvey surveySide(const VrxRecordView& record);
 
-// Surveys every side of a capture file's bytes as the converter reads the
-// file: a piece after the last record too short for a header is ignored, a
-// side byte above 1 fails the file, and a later record of a side replaces
-// an earlier one. Sides come in track order, side 0 first. Prints what is
-// wrong and returns false when the file cannot be read as a capture.
+// The record of every side of a capture file's bytes as the converter
+// reads the file: a piece after the last record too short for a header is
+// ignored, a side byte above 1 fails the file, and a later record of a side
+// replaces an earlier one. Sides come in track order, side 0 first. Prints
+// what is wrong and returns false when the file cannot be read as a
+// capture, or holds no record.
+bool readCaptureRecords(std::span<const uint8_t> file, std::vector<VrxRecordView>& records);
+
+// Surveys every side readCaptureRecords reads, and prints as it does.
 // `records`, when given, receives the record each side was surveyed from.
 bool surveyCapture(std::span<const uint8_t> file, std::vector<SideSurvey>& out,
                    std::vector<VrxRecordView>* records = nullptr);

@@ -10,6 +10,7 @@
 #include "base/reader_messages.h"
 #include "flux/kryoflux_set.h"
 #include "flux/scp_file.h"
+#include "flux/vrx_source.h"
 
 namespace brantor_tools {
 namespace {
@@ -21,12 +22,14 @@ bool namesKryoFlux(const std::string& path) {
   return parseKryoFluxName(std::filesystem::path(path).filename().string(), side);
 }
 
-bool beginsScp(const std::string& path) {
+// The first bytes of a regular file, as many as it has up to four.
+std::string startOf(const std::string& path) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
+  if (!std::filesystem::is_regular_file(path, error)) return "";
   std::ifstream in(path, std::ios::binary);
-  char start[3] = {};
-  return in.read(start, 3) && start[0] == 'S' && start[1] == 'C' && start[2] == 'P';
+  char start[4] = {};
+  in.read(start, 4);
+  return std::string(start, static_cast<size_t>(in.gcount()));
 }
 
 }  // namespace
@@ -49,6 +52,8 @@ bool checkTimelineSpan(const FluxTimeline& timeline, const std::string& where) {
   return checkTimelineSpan(last, timeline.tickHz, where);
 }
 
+uint32_t FluxSource::vrxRate(size_t) const { return kDefaultVrxRate; }
+
 bool FluxSource::readSideAsVrx(size_t index, uint32_t sampleRate, VrxSide& out) const {
   out.converted = false;
   out.why.clear();
@@ -63,7 +68,10 @@ FluxInputKind classifyFluxInputs(const std::vector<std::string>& paths) {
   bool kryoFlux = false;
   for (const std::string& path : paths) kryoFlux = kryoFlux || namesKryoFlux(path);
   if (kryoFlux) return FluxInputKind::kKryoFlux;
-  if (paths.size() == 1 && beginsScp(paths.front())) return FluxInputKind::kScp;
+  if (paths.size() != 1) return FluxInputKind::kOther;
+  const std::string start = startOf(paths.front());
+  if (start.starts_with("SCP")) return FluxInputKind::kScp;
+  if (start == "VRX0") return FluxInputKind::kVrx;
   return FluxInputKind::kOther;
 }
 
@@ -80,8 +88,16 @@ std::unique_ptr<FluxSource> openFluxSource(const std::vector<std::string>& paths
       if (!set->open(paths)) return nullptr;
       return set;
     }
-    case FluxInputKind::kOther:
-      break;
+    case FluxInputKind::kVrx:
+    case FluxInputKind::kOther: {
+      // One path of no other kind is read as brantor reads it: a file
+      // that may be a capture, refused with the system's reason or as no
+      // capture brantor reads.
+      if (paths.size() != 1) break;
+      auto capture = std::make_unique<VrxSource>();
+      if (!capture->open(paths.front())) return nullptr;
+      return capture;
+    }
   }
   readerMessages() << toolPrefix() << paths.front() << ": neither an SCP file nor KryoFlux stream files\n";
   return nullptr;

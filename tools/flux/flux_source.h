@@ -57,6 +57,12 @@ class FluxSource {
   // was made. A reader may do it without holding the whole side's timeline.
   // Safe to call on several threads at once, as readSide is.
   virtual bool readSideAsVrx(size_t index, uint32_t sampleRate, VrxSide& out) const;
+  // The VRX clock side `index` is best put on: a VRX record's own, else
+  // kDefaultVrxRate, flux2vrx's.
+  virtual uint32_t vrxRate(size_t index) const;
+  // A source whose sides are VRX records already (a VRX capture) gives the
+  // record where it lies, valid while the source is; others give null.
+  virtual const VrxRecordView* recordView(size_t) const { return nullptr; }
   // Called by a caller that opened for FluxReading::kEverySide once every
   // side has been read (or passed over): finishes the checks that reading
   // them made on the way, and prints what they found.
@@ -78,19 +84,21 @@ bool checkTimelineSpan(const FluxTimeline& timeline, const std::string& where);
 bool checkTimelineSpan(uint64_t lastTick, long double tickHz, const std::string& where);
 
 enum class FluxInputKind {
-  kOther,     // neither: a VRX capture, or no capture at all
+  kOther,     // no capture at all
   kScp,       // one SCP file
   kKryoFlux,  // KryoFlux stream files and/or directories of them
+  kVrx,       // one VRX capture
 };
 
 // Decides by what the paths name and, for one regular file, its first
 // bytes: a directory or a name ending in ".raw" is a KryoFlux set, a file
-// that begins "SCP" an SCP file. Reads at most three bytes; prints nothing.
+// that begins "SCP" an SCP file, one that begins "VRX0" a VRX capture (as
+// brantor tells one). Reads at most four bytes; prints nothing.
 FluxInputKind classifyFluxInputs(const std::vector<std::string>& paths);
 
-// Opens what classifyFluxInputs calls kScp or kKryoFlux. Prints what is
-// wrong and returns null when the input cannot be used at all, or is
-// neither. REQUIRES: paths is not empty.
+// Opens what classifyFluxInputs calls kScp or kKryoFlux, and one path of
+// any other kind as a VRX capture. Prints what is wrong and returns null
+// when the input cannot be used at all. REQUIRES: paths is not empty.
 std::unique_ptr<FluxSource> openFluxSource(const std::vector<std::string>& paths,
                                            FluxReading reading = FluxReading::kAnySides);
 

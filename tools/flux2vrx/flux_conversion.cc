@@ -233,7 +233,8 @@ int convertFlux(const Flux2VrxOptions& options) {
   if (!inputsCanBeOpened(options.inputs) ||
       !outputsCanBeWritten(options.inputs, {options.outputPath}, isKryoFluxStreamName) || moreThanOneScp(options.inputs))
     return 2;
-  if (classifyFluxInputs(options.inputs) == FluxInputKind::kOther) {
+  const FluxInputKind kind = classifyFluxInputs(options.inputs);
+  if (kind != FluxInputKind::kScp && kind != FluxInputKind::kKryoFlux) {
     ToolLine() << options.inputs.front()
               << " is neither an SCP file nor a KryoFlux stream set";
     return 2;

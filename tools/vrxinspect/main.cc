@@ -6,7 +6,6 @@
 
 #include "base/file_io.h"
 #include "base/guarded_main.h"
-#include "base/mapped_file.h"
 #include "base/path_checks.h"
 #include "base/tool_messages.h"
 #include "capture/capture_survey.h"
@@ -33,10 +32,8 @@ bool selected(const CaptureOptions& options, uint32_t track, uint32_t side) {
 // where the peaks alone cannot be trusted.
 struct Capture {
   std::vector<SideSurvey> sides;
-  MappedFile file;                     // a VRX capture, mapped
-  std::vector<VrxRecordView> records;  // parallel to `sides`, for a VRX capture
-  std::unique_ptr<FluxSource> source;  // an SCP file or KryoFlux set ...
-  std::vector<size_t> sourceSides;     // ... and each side's index in it
+  std::unique_ptr<FluxSource> source;
+  std::vector<size_t> sourceSides;  // each side's index in it
 };
 
 std::string whatIsShown(const CaptureOptions& options, const std::vector<SideSurvey>& sides) {
@@ -64,27 +61,12 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool surveyVrx(const CaptureOptions& options, Capture& capture) {
-  if (!capture.file.open(options.capturePath, kCaptureFile)) return false;
-  std::vector<SideSurvey> all;
-  std::vector<VrxRecordView> records;
-  if (!surveyCapture(capture.file.bytes(), all, &records)) {
-    ToolLine() << options.capturePath << " is not a capture brantor reads";
-    return false;
-  }
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (!selected(options, all[i].track, all[i].side)) continue;
-    capture.sides.push_back(std::move(all[i]));
-    capture.records.push_back(std::move(records[i]));
-  }
-  return true;
-}
-
-// The side as flux2vrx would write it, so that what is shown is what a
-// conversion gives. Prints why (unless `quiet`) and returns false when it
-// gives nothing.
+// The side as brantor would read it: a VRX record as it is, a side of an
+// SCP file or KryoFlux set as flux2vrx would write it, so that what is
+// shown is what a conversion gives. Prints why (unless `quiet`) and
+// returns false when it gives nothing.
 bool readSide(const FluxSource& source, size_t index, VrxSide& read, bool quiet = false) {
-  if (!source.readSideAsVrx(index, kDefaultVrxRate, read)) return false;
+  if (!source.readSideAsVrx(index, source.vrxRate(index), read)) return false;
   const FluxSide& side = source.sides()[index];
   const std::string name = source.name() + ": cylinder " + std::to_string(side.cylinder) +
                            " side " + std::to_string(side.head);
@@ -109,11 +91,13 @@ bool surveyFlux(const CaptureOptions& options, Capture& capture) {
   for (size_t i = 0; i < source.sides().size(); ++i) {
     const FluxSide& side = source.sides()[i];
     if (!selected(options, side.cylinder, side.head)) continue;
-    if (!readSide(source, i, read)) {
+    // A record already on its clock is surveyed where it lies.
+    const VrxRecordView* record = source.recordView(i);
+    if (record == nullptr && !readSide(source, i, read)) {
       ++leftOut;
       continue;
     }
-    capture.sides.push_back(surveySide(read.record));
+    capture.sides.push_back(record ? surveySide(*record) : surveySide(read.record));
     capture.sourceSides.push_back(i);
   }
   if (leftOut > 0)
@@ -127,15 +111,15 @@ bool surveyFlux(const CaptureOptions& options, Capture& capture) {
 }
 
 // The flux of surveyed side `index` as the converter would decode it: a
-// VRX record where it lies in the mapped file, a side of an SCP file or
-// KryoFlux set read again and put on the VRX clock.
+// record where it lies in the file, or a side read again and put on the
+// VRX clock.
 bool fetchFlux(const Capture& capture, size_t index, FluxTrack& out) {
-  if (!capture.source) {
-    const VrxRecordView& record = capture.records[index];
-    out.sampleRate = record.sampleRate;
-    out.intervals = FluxIntervals(nullptr, record.intervals.data(), record.intervals.size());
-    out.revolutionLengths = record.revolutionLengths;
-    out.tailLength = record.tailLength;
+  const size_t side = capture.sourceSides[index];
+  if (const VrxRecordView* record = capture.source->recordView(side)) {
+    out.sampleRate = record->sampleRate;
+    out.intervals = FluxIntervals(nullptr, record->intervals.data(), record->intervals.size());
+    out.revolutionLengths = record->revolutionLengths;
+    out.tailLength = record->tailLength;
     return true;
   }
   VrxSide read;
@@ -153,9 +137,10 @@ int inspect(const CaptureOptions& options) {
   if (!options.histogramPath.empty()) outputs.push_back(options.histogramPath);
   // Checked before the capture is read: the picture must not replace it.
   if (!inputsCanBeOpened(options.inputs) || !outputsCanBeWritten(options.inputs, outputs, isKryoFluxStreamName)) return 2;
-  const bool flux = classifyFluxInputs(options.inputs) != FluxInputKind::kOther;
   Capture capture;
-  if (!(flux ? surveyFlux(options, capture) : surveyVrx(options, capture))) return 2;
+  if (!surveyFlux(options, capture)) return 2;
+  // A capture that is not VRX yet goes through flux2vrx first.
+  const bool flux = capture.source->recordView(0) == nullptr;
   const std::vector<SideSurvey>& sides = capture.sides;
   if (sides.empty()) {
     ToolLine() << "no track side of " << options.capturePath
