@@ -29,8 +29,8 @@ class KryoFluxSet : public FluxSource {
   bool open(const std::vector<std::string>& paths);
 
   const std::vector<FluxSide>& sides() const override { return sides_; }
-  // Reads and decodes the side's file (see decodeKryoFluxStream). Not to be
-  // called from two threads at once.
+  // Reads and decodes the side's file (see decodeKryoFluxStream), into a
+  // buffer of the calling thread's own: safe on several threads at once.
   bool readSide(size_t index, FluxTimeline& out) const override;
   const std::string& name() const override { return name_; }
 
