@@ -20,8 +20,7 @@ bool VrxSource::open(const std::string& path) {
   return true;
 }
 
-bool VrxSource::readSide(size_t index, FluxTimeline& out) const {
-  const VrxRecordView& record = records_.at(index);
+void timelineOfRecord(const VrxRecordView& record, FluxTimeline& out) {
   out.cylinder = record.track;
   out.head = record.side;
   out.tickHz = record.sampleRate;
@@ -31,10 +30,16 @@ bool VrxSource::readSide(size_t index, FluxTimeline& out) const {
   uint64_t time = 0;
   size_t at = 0;
   for (uint32_t length : record.revolutionLengths) {
-    for (size_t end = at + length; at < end; ++at) out.transitions.push_back(time += record.intervals[at]);
+    for (const size_t end = at + length; at < end; ++at)
+      out.transitions.push_back(time += record.intervals[at]);
     out.indexes.push_back(time + 1);
   }
   for (; at < record.intervals.size(); ++at) out.transitions.push_back(time += record.intervals[at]);
+}
+
+bool VrxSource::readSide(size_t index, FluxTimeline& out) const {
+  const VrxRecordView& record = records_.at(index);
+  timelineOfRecord(record, out);
   return checkTimelineSpan(out, name_ + ": track " + std::to_string(record.track) + " side " +
                                     std::to_string(record.side));
 }

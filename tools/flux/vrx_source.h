@@ -15,6 +15,13 @@
 
 namespace brantor_tools {
 
+// A record on its own clock: the first index at tick 0, each later one a
+// tick after the last transition of the revolution it ends (so that the
+// record's revolutions are cut where they are), the tail after the last.
+// REQUIRES: the record's lengths add up to its intervals, as
+// readCaptureRecords checks.
+void timelineOfRecord(const VrxRecordView& record, FluxTimeline& out);
+
 class VrxSource : public FluxSource {
  public:
   // Maps `path` and reads its records. Prints what is wrong and returns
@@ -22,10 +29,8 @@ class VrxSource : public FluxSource {
   bool open(const std::string& path);
 
   const std::vector<FluxSide>& sides() const override { return sides_; }
-  // The record on its own clock: the first index at tick 0, each later one
-  // a tick after the last transition of the revolution it ends (so that
-  // the record's revolutions are cut where they are), the tail after the
-  // last. Prints and returns false for a record with no clock.
+  // The record on its own clock (timelineOfRecord). Prints and returns
+  // false for a record with no clock, or longer than any capture.
   bool readSide(size_t index, FluxTimeline& out) const override;
   // At the record's own rate the record as it is; at another, its time
   // line put on that clock.
