@@ -206,7 +206,10 @@ bool salvageVrx(const std::string& path, const Settings& settings, TrackTable& t
 bool loadCapture(const std::vector<std::string>& paths, const Flux2ImgOptions& options,
                  const Settings& settings, CaptureSet::Capture& capture,
                  std::vector<UnreadSide>& unread, bool& part) {
-  if (classifyFluxInputs(paths) != FluxInputKind::kOther) {
+  // A VRX capture is loaded as the converter loads one, and salvaged as
+  // far as it reads whole.
+  const FluxInputKind kind = classifyFluxInputs(paths);
+  if (kind == FluxInputKind::kScp || kind == FluxInputKind::kKryoFlux) {
     return loadFluxFile(paths, options, settings, capture, unread) ||
            toolFailure(paths.front() + ": not a capture it can read");
   }
