@@ -20,7 +20,7 @@ using tool_tests::ScratchDir;
 
 // flux2img names its window in microseconds, as windowText writes them.
 std::string flux2imgWindow(const std::string& out) {
-  static const std::regex window("flux2img: window ([0-9.]+) us");
+  static const std::regex window("flux2img: IBM disk; window ([0-9.]+) us");
   std::smatch m;
   return std::regex_search(out, m, window) ? m[1].str() : "";
 }

@@ -177,15 +177,14 @@ bool familyFits(OutputFormat format, DiskFamily found) {
                      familyName(wanted) + " one as " + formatName(format) + " needs; write it as " + fits);
 }
 
-// An IBM disk's line is as it was before Amiga disks were read: the one
-// the README's examples show.
+// The family first: it says which images the disk can go to.
 void firstLine(const Flux2ImgOptions& options, const WindowAdvice& advice,
                const DiskOutcome& outcome) {
-  std::cout << "flux2img: ";
-  if (options.format == OutputFormat::kAdf)
-    std::cout << familyName(DiskFamily::kAmiga) << " disk; ";
-  std::cout << advice.reason << "; " << outcome.sides.size() << " track side(s), "
-            << outcome.decodes << " revolution(s) decoded\n";
+  const DiskFamily family =
+      options.format == OutputFormat::kAdf ? DiskFamily::kAmiga : DiskFamily::kIbm;
+  std::cout << "flux2img: " << familyName(family) << " disk; " << advice.reason << "; "
+            << outcome.sides.size() << " track side(s), " << outcome.decodes
+            << " revolution(s) decoded\n";
 }
 
 int writeAdf(const Flux2ImgOptions& options, const WindowAdvice& advice, DiskOutcome& outcome,
