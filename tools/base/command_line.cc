@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "base/capture_clock.h"
+#include "base/tool_messages.h"
 
 namespace brantor_tools {
 namespace {
@@ -16,7 +17,7 @@ const OptionSpec* findSpec(const std::vector<OptionSpec>& specs, const std::stri
 }
 
 bool complain(const std::string& option, const std::string& text, const char* expected) {
-  std::cerr << option << " " << text << ": expected " << expected << "\n";
+  ToolLine() << option << " " << text << ": expected " << expected;
   return false;
 }
 
@@ -44,12 +45,12 @@ bool scanCommandLine(int argc, char** argv, const std::vector<OptionSpec>& specs
     }
     const OptionSpec* spec = findSpec(specs, word);
     if (spec == nullptr) {
-      std::cerr << "unknown option " << word << " (try --help)\n";
+      ToolLine() << "unknown option " << word << " (try --help)";
       return false;
     }
     if (spec->takesValue && !inlineValue) {
       if (i + 1 >= argc) {
-        std::cerr << "option " << word << " needs a value\n";
+        ToolLine() << "option " << word << " needs a value";
         return false;
       }
       value = argv[++i];

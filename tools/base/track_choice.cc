@@ -5,14 +5,16 @@
 #include <iostream>
 #include <string_view>
 
+#include "base/tool_messages.h"
+
 namespace brantor_tools {
 namespace {
 
 constexpr uint32_t kLastTrack = 255;  // a capture numbers its tracks in one byte
 
-bool badTracks(const std::string& tool, const std::string& text) {
-  std::cerr << tool << ": --tracks " << text
-            << ": expected tracks and ranges from 0 to 255, such as 0-39,41\n";
+bool badTracks(const std::string& text) {
+  ToolLine() << "--tracks " << text
+             << ": expected tracks and ranges from 0 to 255, such as 0-39,41";
   return false;
 }
 
@@ -23,7 +25,7 @@ bool readTrack(std::string_view text, uint32_t& out) {
 
 }  // namespace
 
-bool parseTrackSet(const std::string& tool, const std::string& text, std::set<uint32_t>& out) {
+bool parseTrackSet(const std::string& text, std::set<uint32_t>& out) {
   std::set<uint32_t> tracks;
   size_t start = 0;
   while (start <= text.size()) {
@@ -31,11 +33,11 @@ bool parseTrackSet(const std::string& tool, const std::string& text, std::set<ui
     const std::string_view item(text.data() + start, comma - start);
     const size_t dash = item.find('-');
     uint32_t first = 0, last = 0;
-    if (!readTrack(item.substr(0, dash), first)) return badTracks(tool, text);
+    if (!readTrack(item.substr(0, dash), first)) return badTracks(text);
     last = first;
     if (dash != std::string_view::npos && !readTrack(item.substr(dash + 1), last))
-      return badTracks(tool, text);
-    if (last < first) return badTracks(tool, text);
+      return badTracks(text);
+    if (last < first) return badTracks(text);
     for (uint32_t t = first; t <= last; ++t) tracks.insert(t);
     start = comma + 1;
   }
@@ -43,8 +45,7 @@ bool parseTrackSet(const std::string& tool, const std::string& text, std::set<ui
   return true;
 }
 
-bool parseSideChoice(const std::string& tool, const std::string& text,
-                     std::optional<uint32_t>& out) {
+bool parseSideChoice(const std::string& text, std::optional<uint32_t>& out) {
   if (text == "0" || text == "1") {
     out = static_cast<uint32_t>(text[0] - '0');
     return true;
@@ -53,7 +54,7 @@ bool parseSideChoice(const std::string& tool, const std::string& text,
     out.reset();
     return true;
   }
-  std::cerr << tool << ": --side " << text << ": expected 0, 1 or both\n";
+  ToolLine() << "--side " << text << ": expected 0, 1 or both";
   return false;
 }
 

@@ -12,12 +12,11 @@ namespace brantor_tools {
 
 // "0-39,41": the tracks listed, each at most 255. On a fault prints
 // "TOOL: --tracks TEXT: ..." and leaves `out` as it was.
-bool parseTrackSet(const std::string& tool, const std::string& text, std::set<uint32_t>& out);
+bool parseTrackSet(const std::string& text, std::set<uint32_t>& out);
 
 // "0" or "1" sets `out`, "both" empties it. On a fault prints
 // "TOOL: --side TEXT: ..." and leaves `out` as it was.
-bool parseSideChoice(const std::string& tool, const std::string& text,
-                     std::optional<uint32_t>& out);
+bool parseSideChoice(const std::string& text, std::optional<uint32_t>& out);
 
 }  // namespace brantor_tools
 

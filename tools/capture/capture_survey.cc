@@ -6,6 +6,8 @@
 #include <map>
 #include <numeric>
 
+#include "base/tool_messages.h"
+
 namespace brantor_tools {
 namespace {
 
@@ -68,14 +70,14 @@ bool readCaptureRecords(std::span<const uint8_t> file, std::vector<VrxRecordView
   std::vector<VrxRecordView> views;
   if (!parseVrxViews(file, views, VrxTail::kShortPieceIgnored)) return false;
   if (views.empty()) {
-    std::cerr << "vrx: the file holds no record\n";
+    ToolLine() << "the VRX file holds no record";
     return false;
   }
   std::map<uint32_t, size_t> lastOfSide;  // by track * 2 + side
   for (size_t i = 0; i < views.size(); ++i) {
     if (views[i].side > 1) {
-      std::cerr << "vrx: record " << i + 1 << " has side " << unsigned{views[i].side}
-                << "; the converter refuses such a file\n";
+      ToolLine() << "VRX record " << i + 1 << " has side " << unsigned{views[i].side}
+                 << "; the converter refuses such a file";
       return false;
     }
     lastOfSide[views[i].track * 2u + views[i].side] = i;

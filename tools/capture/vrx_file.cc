@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "base/byte_order.h"
+#include "base/tool_messages.h"
 
 namespace brantor_tools {
 namespace {
@@ -15,7 +16,7 @@ constexpr size_t kHeaderBytes = 11;
 bool parseRecord(std::span<const uint8_t> file, size_t& at, VrxRecordView& record) {
   const size_t left = file.size() - at;
   if (left < kHeaderBytes || std::memcmp(&file[at], "VRX0", 4) != 0) {
-    std::cerr << "vrx: no record header at offset " << at << "\n";
+    ToolLine() << "no VRX record header at offset " << at;
     return false;
   }
   record.sampleRate = readLe32(&file[at + 4]);
@@ -24,7 +25,7 @@ bool parseRecord(std::span<const uint8_t> file, size_t& at, VrxRecordView& recor
   const uint8_t revolutions = file[at + 10];
   const size_t lengthsBytes = 4u * revolutions + 4u;
   if (left < kHeaderBytes + lengthsBytes) {
-    std::cerr << "vrx: record at offset " << at << " is cut short\n";
+    ToolLine() << "VRX record at offset " << at << " is cut short";
     return false;
   }
   uint64_t total = 0;
@@ -36,7 +37,7 @@ bool parseRecord(std::span<const uint8_t> file, size_t& at, VrxRecordView& recor
   total += record.tailLength;
   const size_t dataAt = at + kHeaderBytes + lengthsBytes;
   if (total > file.size() - dataAt) {
-    std::cerr << "vrx: intervals of record at offset " << at << " run past the end\n";
+    ToolLine() << "intervals of VRX record at offset " << at << " run past the end";
     return false;
   }
   record.intervals = file.subspan(dataAt, static_cast<size_t>(total));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/byte_order.h"
+#include "base/tool_messages.h"
 
 namespace brantor_tools {
 namespace {
@@ -96,18 +97,18 @@ bool checkSide(const FluxTimeline& side, long double tickHz, size_t revolutions,
                const std::vector<uint8_t>& out) {
   if (side.indexes.size() < 2 || side.indexes.size() > 256 ||
       (revolutions != 0 && side.indexes.size() != revolutions + 1)) {
-    std::cerr << "scp: every side needs the same number of whole revolutions, 1 to 255\n";
+    ToolLine() << "every side of an SCP file needs the same number of whole revolutions, 1 to 255";
     return false;
   }
   const size_t entry = size_t{side.cylinder} * 2 + side.head;
   if (entry >= kTableEntries || side.head > 1 || readLe32(&out[kHeaderBytes + 4 * entry]) != 0) {
-    std::cerr << "scp: cylinder " << side.cylinder << " head " << side.head
-              << " has no entry of its own in the track table\n";
+    ToolLine() << "cylinder " << side.cylinder << " head " << side.head
+               << " has no entry of its own in the SCP track table";
     return false;
   }
   if (std::fabs(side.tickHz - tickHz) > tickHz * 1e-12L) {
-    std::cerr << "scp: a side counts at " << static_cast<double>(side.tickHz)
-              << " Hz, not the file's " << static_cast<double>(tickHz) << " Hz\n";
+    ToolLine() << "a side counts at " << static_cast<double>(side.tickHz)
+               << " Hz, not the SCP file's " << static_cast<double>(tickHz) << " Hz";
     return false;
   }
   return true;
@@ -130,7 +131,7 @@ bool ScpBuilder::add(const FluxTimeline& side) {
 
 bool ScpBuilder::finish(std::vector<uint8_t>& out) {
   if (revolutions_ == 0) {
-    std::cerr << "scp: no track to write\n";
+    ToolLine() << "no SCP track to write";
     return false;
   }
   if (how_.footer) appendFooter(out_);

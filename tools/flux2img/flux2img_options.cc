@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "base/command_line.h"
+#include "base/tool_messages.h"
 #include "base/track_choice.h"
 
 namespace brantor_tools {
@@ -27,7 +28,7 @@ bool readRevolutions(const std::string& text, uint32_t& out) {
   uint64_t n = 0;
   if (!parseCount("--revs", text, n)) return false;
   if (n < 1 || n > 255) {
-    std::cerr << "flux2img: --revs " << text << ": must lie between 1 and 255\n";
+    ToolLine() << "--revs " << text << ": must lie between 1 and 255";
     return false;
   }
   out = static_cast<uint32_t>(n);
@@ -45,12 +46,12 @@ Flux2ImgParse parseFlux2ImgOptions(int argc, char** argv, Flux2ImgOptions& out) 
       {"--tracks", "-t", true,
        [&o](const std::string& v) {
          std::set<uint32_t> tracks;
-         if (!parseTrackSet("flux2img", v, tracks)) return false;
+         if (!parseTrackSet(v, tracks)) return false;
          o.tracks = std::move(tracks);
          return true;
        }},
       {"--side", "-s", true,
-       [&o](const std::string& v) { return parseSideChoice("flux2img", v, o.side); }},
+       [&o](const std::string& v) { return parseSideChoice(v, o.side); }},
       {"--double-step", "", false, [&o](const std::string&) { o.doubleStep = true; return true; }},
       {"--revs", "", true, [&o](const std::string& v) { return readRevolutions(v, o.revolutions); }},
       {"--help", "-h", false, [&help](const std::string&) { help = true; return true; }},
@@ -58,18 +59,18 @@ Flux2ImgParse parseFlux2ImgOptions(int argc, char** argv, Flux2ImgOptions& out) 
   if (!scanCommandLine(argc, argv, specs, o.capturePaths)) return Flux2ImgParse::kError;
   if (help) return Flux2ImgParse::kHelp;
   if (o.outputPath.empty() || o.capturePaths.empty()) {
-    std::cerr << "flux2img: give -o OUT and at least one capture (try --help)\n";
+    ToolLine() << "give -o OUT and at least one capture (try --help)";
     return Flux2ImgParse::kError;
   }
   const std::optional<OutputFormat> format = formatOfName(o.outputPath);
   if (!format) {
-    std::cerr << "flux2img: cannot tell the format from the name " << o.outputPath
-              << "; end it in .udi, .trd, .img, .dsk or .adf\n";
+    ToolLine() << "cannot tell the format from the name " << o.outputPath
+               << "; end it in .udi, .trd, .img, .dsk or .adf";
     return Flux2ImgParse::kError;
   }
   o.format = *format;
   if (o.mapPath == o.outputPath) {
-    std::cerr << "flux2img: --map " << o.mapPath << " is the image's own name\n";
+    ToolLine() << "--map " << o.mapPath << " is the image's own name";
     return Flux2ImgParse::kError;
   }
   out = std::move(o);

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "base/command_line.h"
+#include "base/tool_messages.h"
 
 namespace brantor_tools {
 
@@ -19,16 +20,16 @@ Flux2VrxParse parseFlux2VrxOptions(int argc, char** argv, Flux2VrxOptions& out) 
   if (!scanCommandLine(argc, argv, specs, o.inputs)) return Flux2VrxParse::kError;
   if (help) return Flux2VrxParse::kHelp;
   if (o.outputPath.empty()) {
-    std::cerr << "flux2vrx: -o OUT.vrx is required (try --help)\n";
+    ToolLine() << "-o OUT.vrx is required (try --help)";
     return Flux2VrxParse::kError;
   }
   if (o.inputs.empty()) {
-    std::cerr << "flux2vrx: no input: give an SCP file, KryoFlux stream files or a "
-                 "directory of them (try --help)\n";
+    ToolLine() << "no input: give an SCP file, KryoFlux stream files or a "
+                  "directory of them (try --help)";
     return Flux2VrxParse::kError;
   }
   if (o.sampleRate == 0) {
-    std::cerr << "flux2vrx: --rate must be above 0\n";
+    ToolLine() << "--rate must be above 0";
     return Flux2VrxParse::kError;
   }
   out = std::move(o);

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "base/byte_order.h"
+#include "base/tool_messages.h"
 
 namespace brantor_tools {
 namespace {
@@ -147,9 +148,9 @@ bool encodeEdsk(const DiskSides& disk, std::vector<uint8_t>& out, std::ostream& 
   while (size_t{cylinders} * disk.sides > kEdskMostTrackSides && blank(disk, cylinders - 1))
     --cylinders;
   if (size_t{cylinders} * disk.sides > kEdskMostTrackSides) {
-    std::cerr << "edsk: " << cylinders << " cylinder(s) of " << disk.sides
-              << " side(s) hold sectors; an EDSK image lists at most " << kEdskMostTrackSides
-              << " track sides\n";
+    ToolLine() << cylinders << " cylinder(s) of " << disk.sides
+               << " side(s) hold sectors; an EDSK image lists at most " << kEdskMostTrackSides
+               << " track sides";
     return false;
   }
   out = diskBlock(cylinders, disk.sides);

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <vector>
 
+#include "base/tool_messages.h"
+
 namespace brantor_tools {
 namespace {
 
@@ -56,7 +58,7 @@ bool checkRanges(const Layout& l, const std::string& text, LayoutUse use) {
                   ? "the sectors do not fit one track"
                   : "the sectors do not fit one double-density track (add hd for high density)";
   if (problem == nullptr) return true;
-  std::cerr << "layout " << text << ": " << problem << "\n";
+  ToolLine() << "layout " << text << ": " << problem;
   return false;
 }
 
@@ -67,8 +69,8 @@ bool parseLayout(const std::string& text, Layout& out, LayoutUse use) {
   std::string density;
   if (!readNumbers(text, n, density) ||
       (density != "" && density != "hd" && density != "dd")) {
-    std::cerr << "layout " << text
-              << ": expected TRACKSxSIDESxSECTORSxSIZE[hd], e.g. 80x2x9x512\n";
+    ToolLine() << "layout " << text
+               << ": expected TRACKSxSIDESxSECTORSxSIZE[hd], e.g. 80x2x9x512";
     return false;
   }
   Layout layout;

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "base/tool_messages.h"
+
 namespace brantor_tools {
 namespace {
 
@@ -80,7 +82,7 @@ bool buildAmigaTrack(const Layout& layout, const std::vector<SectorPlan>& sector
   const uint32_t total = trackBytes(layout);
   const uint32_t places = layout.sectors;
   if (places * kSectorTrackBytes > total) {
-    std::cerr << "vrxsynth: " << places << " Amiga sectors do not fit one track\n";
+    ToolLine() << places << " Amiga sectors do not fit one track";
     return false;
   }
   // Half the gap before the sectors, half after.
@@ -88,7 +90,7 @@ bool buildAmigaTrack(const Layout& layout, const std::vector<SectorPlan>& sector
   std::vector<TrackByte> bytes(total, TrackByte{});
   for (const SectorPlan& plan : sectors) {
     if (plan.idSector >= places || plan.data.size() != kAmigaSectorSize) {
-      std::cerr << "vrxsynth: Amiga sector " << unsigned{plan.idSector} << " has no place\n";
+      ToolLine() << "Amiga sector " << unsigned{plan.idSector} << " has no place";
       return false;
     }
     std::vector<TrackByte> sector;

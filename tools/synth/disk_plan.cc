@@ -4,6 +4,7 @@
 #include <charconv>
 #include <iostream>
 
+#include "base/tool_messages.h"
 #include "synth/prng.h"
 
 namespace brantor_tools {
@@ -72,8 +73,8 @@ bool checkList(const DiskFormats& formats, const std::vector<SectorAddress>& lis
                const char* name, bool anySector) {
   for (const SectorAddress& a : list) {
     if (inLayout(formats, a, anySector)) continue;
-    std::cerr << name << " " << a.track << ":" << a.side << ":" << a.sector
-              << " is outside the layout\n";
+    ToolLine() << name << " " << a.track << ":" << a.side << ":" << a.sector
+               << " is outside the layout";
     return false;
   }
   return true;
@@ -86,8 +87,8 @@ bool weakInRange(const DiskFormats& formats, const std::vector<WeakSector>& weak
     if (!checkList(formats, {w.at}, name, false)) return false;
     for (uint32_t r : w.revolutions) {
       if (r <= revolutions) continue;
-      std::cerr << name << " " << w.at.track << ":" << w.at.side << ":" << w.at.sector << "@"
-                << r << ": the capture has " << revolutions << " revolution(s)\n";
+      ToolLine() << name << " " << w.at.track << ":" << w.at.side << ":" << w.at.sector << "@"
+                 << r << ": the capture has " << revolutions << " revolution(s)";
       return false;
     }
   }
@@ -169,8 +170,8 @@ bool parseAddress(const std::string& text, SectorAddress& out,
   if (!readFields(text.substr(0, at), f, 3) ||
       (at != std::string::npos &&
        (revolutions == nullptr || !readRevolutions(text.substr(at + 1), listed)))) {
-    std::cerr << "sector address " << text << ": expected TRACK:SIDE:SECTOR"
-              << (revolutions != nullptr ? "[@REV,...] (revolutions from 1)" : "") << "\n";
+    ToolLine() << "sector address " << text << ": expected TRACK:SIDE:SECTOR"
+               << (revolutions != nullptr ? "[@REV,...] (revolutions from 1)" : "");
     return false;
   }
   out = SectorAddress{f[0], f[1], f[2]};
@@ -181,7 +182,7 @@ bool parseAddress(const std::string& text, SectorAddress& out,
 bool parseWrongTrack(const std::string& text, WrongTrack& out) {
   uint32_t f[4] = {};
   if (!readFields(text, f, 4) || f[3] > 255) {
-    std::cerr << "wrong track " << text << ": expected TRACK:SIDE:SECTOR:ID_TRACK\n";
+    ToolLine() << "wrong track " << text << ": expected TRACK:SIDE:SECTOR:ID_TRACK";
     return false;
   }
   out = WrongTrack{SectorAddress{f[0], f[1], f[2]}, f[3]};

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <numbers>
 
+#include "base/tool_messages.h"
+
 namespace brantor_tools {
 namespace {
 
@@ -83,13 +85,13 @@ bool FluxWalker::emit(double tick, FluxCapture& out) {
   // Two transitions within the same tick are not a flux interval a device
   // records.
   if (ticks < 1.0) {
-    std::cerr << "flux: two transitions came out " << ticks
-              << " ticks apart; the sample rate is too low or the jitter too large\n";
+    ToolLine() << "two flux transitions came out " << ticks
+               << " ticks apart; the sample rate is too low or the jitter too large";
     return false;
   }
   if (ticks > 255.0) {
-    std::cerr << "flux: an interval of " << ticks
-              << " ticks came out; the jitter is too large for one byte per interval\n";
+    ToolLine() << "a flux interval of " << ticks
+               << " ticks came out; the jitter is too large for one byte per interval";
     return false;
   }
   out.intervals.push_back(static_cast<uint8_t>(ticks));
@@ -159,7 +161,7 @@ bool FluxWalker::run(FluxCapture& out, FluxTimes* times) {
   if (times_ != nullptr) *times_ = FluxTimes{};
   for (const std::vector<uint32_t>& at : transitions_) {
     if (!at.empty()) continue;
-    std::cerr << "flux: the track has no flux transition\n";
+    ToolLine() << "the track has no flux transition";
     return false;
   }
   out.revolutionLengths.assign(settings_.revolutions, 0);
@@ -200,13 +202,12 @@ bool checkIntervalRange(const FluxSettings& settings, uint32_t longestCells) {
   // One more tick for the rounding of the two ends of the interval.
   const double ticks = (seconds + jitter) * settings.sampleRate + 1.0;
   if (slowest > 0.0 && ticks <= 255.0) return true;
-  std::cerr << std::fixed << std::setprecision(2) << "flux: intervals of up to "
-            << seconds * 1e6 << " us";
-  if (settings.jitterSeconds > 0.0) std::cerr << " (plus jitter)";
-  std::cerr << " need up to " << std::setprecision(0) << std::ceil(ticks) << " ticks at "
-            << settings.sampleRate
-            << " Hz, but an interval is one byte (at most 255 ticks): lower the rate, the "
-               "slowdown, the wow, the warp or the jitter\n";
+  ToolLine() << std::fixed << std::setprecision(2) << "flux intervals of up to "
+             << seconds * 1e6 << " us" << (settings.jitterSeconds > 0.0 ? " (plus jitter)" : "")
+             << " need up to " << std::setprecision(0) << std::ceil(ticks) << " ticks at "
+             << settings.sampleRate
+             << " Hz, but an interval is one byte (at most 255 ticks): lower the rate, the "
+                "slowdown, the wow, the warp or the jitter";
   return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "base/tool_messages.h"
 #include "udi/crc16.h"
 
 namespace brantor_tools {
@@ -71,8 +72,8 @@ bool buildTrack(const Layout& layout, const std::vector<SectorPlan>& sectors, Tr
   if (gap3 < 0 || bytes.size() > length) {
     size_t data = 0;
     for (const SectorPlan& sector : sectors) data += sector.data.size();
-    std::cerr << "track: " << sectors.size() << " sectors of " << data
-              << " bytes in all do not fit a track of " << length << " bytes\n";
+    ToolLine() << sectors.size() << " sectors of " << data
+               << " bytes in all do not fit a track of " << length << " bytes";
     return false;
   }
   put(bytes, kGapByte, static_cast<uint32_t>(length - bytes.size()));

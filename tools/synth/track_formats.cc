@@ -4,6 +4,8 @@
 #include <charconv>
 #include <iostream>
 
+#include "base/tool_messages.h"
+
 namespace brantor_tools {
 namespace {
 
@@ -182,9 +184,9 @@ bool parseFormatRange(const std::string& text, const Layout& layout, FormatRange
     largest = std::max(largest, run.size);
   }
   if (!read) {
-    std::cerr << "track format " << text
-              << ": expected TRACKS[:SIDE]:COUNTxSIZE[@FIRST][+...], e.g. 0-39:9x512@0x41, "
-                 "or TRACKS[:SIDE]:unformatted\n";
+    ToolLine() << "track format " << text
+               << ": expected TRACKS[:SIDE]:COUNTxSIZE[@FIRST][+...], e.g. 0-39:9x512@0x41, "
+                  "or TRACKS[:SIDE]:unformatted";
     return false;
   }
   range.format.gap3 = usualGap3(largest);
@@ -193,7 +195,7 @@ bool parseFormatRange(const std::string& text, const Layout& layout, FormatRange
   else if (range.side && *range.side >= layout.sides) problem = "the side lies outside the layout";
   else problem = sideProblem(layout, range.format);
   if (problem != nullptr) {
-    std::cerr << "track format " << text << ": " << problem << "\n";
+    ToolLine() << "track format " << text << ": " << problem;
     return false;
   }
   out = std::move(range);

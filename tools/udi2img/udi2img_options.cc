@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "base/command_line.h"
+#include "base/tool_messages.h"
 
 namespace brantor_tools {
 namespace {
@@ -34,10 +35,10 @@ bool chooseFormat(const std::string& forced, Udi2ImgOptions& o) {
     return true;
   }
   if (forced.empty())
-    std::cerr << "udi2img: cannot tell the format from the name " << o.outputPath
-              << "; end it in .trd, .img or .dsk, or give --format\n";
+    ToolLine() << "cannot tell the format from the name " << o.outputPath
+               << "; end it in .trd, .img or .dsk, or give --format";
   else
-    std::cerr << "udi2img: --format " << forced << ": expected trd, img or dsk\n";
+    ToolLine() << "--format " << forced << ": expected trd, img or dsk";
   return false;
 }
 
@@ -57,7 +58,7 @@ Udi2ImgParse parseUdi2ImgOptions(int argc, char** argv, Udi2ImgOptions& out) {
   if (!scanCommandLine(argc, argv, specs, o.inputPaths)) return Udi2ImgParse::kError;
   if (help) return Udi2ImgParse::kHelp;
   if (o.outputPath.empty() || o.inputPaths.empty()) {
-    std::cerr << "udi2img: give -o OUT and at least one UDI image (try --help)\n";
+    ToolLine() << "give -o OUT and at least one UDI image (try --help)";
     return Udi2ImgParse::kError;
   }
   if (!chooseFormat(format, o)) return Udi2ImgParse::kError;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "base/tool_messages.h"
 
 namespace brantor_tools {
 namespace {
@@ -41,12 +42,12 @@ InspectParse parseInspectOptions(int argc, char** argv, InspectOptions& out) {
   if (!scanCommandLine(argc, argv, specs, operands)) return InspectParse::kError;
   if (help) return InspectParse::kHelp;
   if (operands.size() != 1) {
-    std::cerr << "udiinspect: give exactly one UDI file (try --help)\n";
+    ToolLine() << "give exactly one UDI file (try --help)";
     return InspectParse::kError;
   }
   o.imagePath = operands.front();
   if (!o.comparePath.empty() && layout.empty()) {
-    std::cerr << "udiinspect: --compare needs --layout\n";
+    ToolLine() << "--compare needs --layout";
     return InspectParse::kError;
   }
   if (!layout.empty() && !parseLayout(layout, o.layout)) return InspectParse::kError;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "base/tool_messages.h"
 #include "base/track_choice.h"
 #include "flux/flux_source.h"
 
@@ -14,7 +15,7 @@ namespace {
 std::function<bool(const std::string&)> trackList(CaptureOptions& o) {
   return [&o](const std::string& v) {
     std::set<uint32_t> tracks;
-    if (!parseTrackSet("vrxinspect", v, tracks)) return false;
+    if (!parseTrackSet(v, tracks)) return false;
     o.tracks = std::move(tracks);
     o.tracksText = v;
     return true;
@@ -40,7 +41,7 @@ CaptureParse parseCaptureOptions(int argc, char** argv, CaptureOptions& out) {
       {"--tracks", "-t", true, trackList(o)},
       {"--track", "", true, trackList(o)},
       {"--side", "-s", true,
-       [&o](const std::string& v) { return parseSideChoice("vrxinspect", v, o.side); }},
+       [&o](const std::string& v) { return parseSideChoice(v, o.side); }},
       {"--help", "-h", false, flag(help)},
   };
   std::vector<std::string> operands;
@@ -48,8 +49,8 @@ CaptureParse parseCaptureOptions(int argc, char** argv, CaptureOptions& out) {
   if (help) return CaptureParse::kHelp;
   if (operands.empty() ||
       (operands.size() > 1 && classifyFluxInputs(operands) != FluxInputKind::kKryoFlux)) {
-    std::cerr << "vrxinspect: give one capture: a VRX or SCP file, or KryoFlux stream files "
-                 "or their directory (try --help)\n";
+    ToolLine() << "give one capture: a VRX or SCP file, or KryoFlux stream files "
+                  "or their directory (try --help)";
     return CaptureParse::kError;
   }
   o.capturePath = operands.front();

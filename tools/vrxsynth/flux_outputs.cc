@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/file_io.h"
+#include "base/tool_messages.h"
 #include "capture/vrx_file.h"
 #include "flux/kryoflux_writer.h"
 #include "flux/scp_writer.h"
@@ -73,7 +74,7 @@ bool writeStreams(SynthOptions options, const std::vector<uint8_t>& sectors,
   std::error_code error;
   if (!folder.empty() && !std::filesystem::is_directory(folder, error) &&
       !std::filesystem::create_directories(folder, error)) {
-    std::cerr << "vrxsynth: cannot make the folder " << folder.string() << "\n";
+    ToolLine() << "cannot make the folder " << folder.string();
     return false;
   }
   options.flux.lead = kStreamLead;

@@ -4,9 +4,10 @@
 #include <iostream>
 #include <numbers>
 
+#include "base/file_io.h"
+#include "base/tool_messages.h"
 #include "synth/amiga_track.h"
 #include "synth/capture_start.h"
-#include "base/file_io.h"
 #include "synth/mfm_cells.h"
 
 namespace brantor_tools {
@@ -80,8 +81,8 @@ bool loadSectors(const SynthOptions& options, std::vector<uint8_t>& sectors) {
   if (!readFile(options.imagePath, sectors, kSectorImageFile)) return false;
   const size_t needed = diskFormats(options).imageBytes();
   if (sectors.size() == needed) return true;
-  std::cerr << "vrxsynth: " << options.imagePath << " holds " << sectors.size()
-            << " bytes; the layout needs " << needed << "\n";
+  ToolLine() << options.imagePath << " holds " << sectors.size()
+             << " bytes; the layout needs " << needed;
   return false;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "base/tool_messages.h"
 #include "synth/amiga_track.h"
 
 namespace brantor_tools {
@@ -52,7 +53,7 @@ std::function<bool(const std::string&)> crcFault(std::vector<SectorAddress>& lis
 
 bool inRange(const char* option, double value, double low, double high) {
   if (value >= low && value <= high) return true;
-  std::cerr << option << " " << value << ": must lie between " << low << " and " << high << "\n";
+  ToolLine() << option << " " << value << ": must lie between " << low << " and " << high;
   return false;
 }
 
@@ -141,13 +142,13 @@ bool applyAmigaLayout(const Pending& p, SynthOptions& o) {
   o.trackFormats = {all};
   o.flux.cellSeconds = cellSeconds(o.layout);
   if (!p.interleave && !p.gap3 && o.faults.deleted.empty() && o.faults.extra.empty()) return true;
-  std::cerr << "vrxsynth: an Amiga layout takes no --interleave, --gap3, --deleted or --extra\n";
+  ToolLine() << "an Amiga layout takes no --interleave, --gap3, --deleted or --extra";
   return false;
 }
 
 bool applyLayout(const Pending& p, SynthOptions& o) {
   if (p.layout.empty()) {
-    std::cerr << "vrxsynth: --layout is required (try --help)\n";
+    ToolLine() << "--layout is required (try --help)";
     return false;
   }
   if (p.layout == "amiga" || p.layout == "amiga-hd") return applyAmigaLayout(p, o);
@@ -155,7 +156,7 @@ bool applyLayout(const Pending& p, SynthOptions& o) {
   if (p.interleave) {
     const uint64_t most = o.layout.sectors > 1 ? o.layout.sectors - 1 : 1;
     if (*p.interleave < 1 || *p.interleave > most) {
-      std::cerr << "--interleave must be 1 to " << most << "\n";
+      ToolLine() << "--interleave must be 1 to " << most;
       return false;
     }
     o.layout.interleave = static_cast<uint32_t>(*p.interleave);
@@ -163,7 +164,7 @@ bool applyLayout(const Pending& p, SynthOptions& o) {
   if (p.gap3) {
     o.layout.gap3 = static_cast<uint32_t>(*p.gap3);
     if (*p.gap3 > 255 || fittingGap3(o.layout, o.layout.sectors) < int64_t(*p.gap3)) {
-      std::cerr << "--gap3 " << *p.gap3 << ": the sectors do not fit one track\n";
+      ToolLine() << "--gap3 " << *p.gap3 << ": the sectors do not fit one track";
       return false;
     }
   }
@@ -213,7 +214,7 @@ std::vector<OptionSpec> shapeSpecs(SynthOptions& o, PendingShape& p) {
 // --interleave or --gap3 given holds for them too.
 bool applyShape(const PendingShape& shape, const Pending& p, SynthOptions& o) {
   if (o.amiga && (!shape.trackFormats.empty() || o.side1Head)) {
-    std::cerr << "vrxsynth: an Amiga layout takes no --track-format or --side1-head\n";
+    ToolLine() << "an Amiga layout takes no --track-format or --side1-head";
     return false;
   }
   for (const std::string& text : shape.trackFormats) {
@@ -224,7 +225,7 @@ bool applyShape(const PendingShape& shape, const Pending& p, SynthOptions& o) {
     o.trackFormats.push_back(std::move(range));
   }
   if (o.side1Head && o.layout.sides < 2) {
-    std::cerr << "vrxsynth: --side1-head needs a layout of two sides\n";
+    ToolLine() << "--side1-head needs a layout of two sides";
     return false;
   }
   return checkFaults(diskFormats(o), o.faults, o.flux.revolutions);
@@ -247,11 +248,11 @@ ParseResult parseSynthOptions(int argc, char** argv, SynthOptions& out) {
   if (!scanCommandLine(argc, argv, specs, operands)) return ParseResult::kError;
   if (p.help) return ParseResult::kHelp;
   if (!operands.empty()) {
-    std::cerr << "vrxsynth: unexpected argument " << operands.front() << " (try --help)\n";
+    ToolLine() << "unexpected argument " << operands.front() << " (try --help)";
     return ParseResult::kError;
   }
   if (o.outputPath.empty()) {
-    std::cerr << "vrxsynth: -o FILE is required (try --help)\n";
+    ToolLine() << "-o FILE is required (try --help)";
     return ParseResult::kError;
   }
   o.dataSeed = p.dataSeed.value_or(o.seed);
